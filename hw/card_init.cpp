@@ -96,7 +96,7 @@ extern "C" unsigned int vxHwShutDown(void)
     unsigned int status = vxHwSendCommand(reset);
     if (status != VX_OK)
         return status;
-    if (!waitForPreviousTransfer())
+    if (!finishPreviousTransfer())
         return VX_ERR_OUTPUT_CARD;
     Board &b = board();
     b.blockTransferRelease(kDevice, kGroup);

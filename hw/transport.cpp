@@ -148,6 +148,14 @@ bool waitForPreviousTransfer() noexcept
     return true;
 }
 
+bool finishPreviousTransfer() noexcept
+{
+    if (waitForPreviousTransfer())
+        return true;
+    board().blockTransferRelease(kDevice, kGroup);
+    return false;
+}
+
 bool handshakeAndSend(int16_t strobeLine, const uint32_t *words, uint32_t count) noexcept
 {
     DriverState &state = driverState();
@@ -174,18 +182,16 @@ bool handshakeAndSend(int16_t strobeLine, const uint32_t *words, uint32_t count)
     return true;
 }
 
-unsigned int synchronise() noexcept
+unsigned int synchroniseAfterWait() noexcept
 {
-    if (!waitForPreviousTransfer())
-        return VX_ERR_OUTPUT_CARD;
     board().blockTransferRelease(kDevice, kGroup);
     // A card that does not raise REQ2 is reset, not reported.
     if (!waitForReq2(1))
-        globalReset();
+        pulseStrobes();
     return VX_OK;
 }
 
-int globalReset() noexcept
+int pulseStrobes() noexcept
 {
     setLine(kCommandStrobeLine, 1);
     setLine(kDataStrobeLine, 1);
@@ -197,15 +203,20 @@ int globalReset() noexcept
 
 using namespace vx::hw;
 
+// Every send, refused ones included, first waits for the block output in flight (and ends it
+// when the wait fails): the application may reuse the block of the previous vxHwSendData as
+// soon as the next send has returned, whatever that send returns.
 extern "C" unsigned int vxHwSendCommand(const int *command)
 {
+    if (!finishPreviousTransfer())
+        return VX_ERR_OUTPUT_CARD;
     if (!command)
         return VX_ERR_INVALID_ARGUMENT;
     const int type = command[0];
     if (type < 0 || type >= kCommandTypes)
         return VX_ERR_INVALID_ARGUMENT;
     if (type == VX_CMD_RESET)
-        return synchronise();
+        return synchroniseAfterWait();
 
     const CommandShape &shape = kCommandShapes[type];
     DriverState &state = driverState();
@@ -214,10 +225,8 @@ extern "C" unsigned int vxHwSendCommand(const int *command)
         return VX_ERR_INVALID_ARGUMENT;
     state.pendingDataSize = size;
 
-    // The previous command's words may still be on their way from the command block: wait
-    // for them before the block is rewritten.
-    if (!waitForPreviousTransfer())
-        return VX_ERR_OUTPUT_CARD;
+    // The previous command's words are no longer on their way (waited for above), so the
+    // command block may be rewritten.
     std::memcpy(state.commandBlock, command, size_t(shape.words) * sizeof(int32_t));
     const auto *words = reinterpret_cast<const uint32_t *>(state.commandBlock);
     if (!handshakeAndSend(kCommandStrobeLine, words, uint32_t(shape.words)))
@@ -227,18 +236,21 @@ extern "C" unsigned int vxHwSendCommand(const int *command)
 
 extern "C" unsigned int vxHwSendData(const unsigned int *data)
 {
+    if (!finishPreviousTransfer())
+        return VX_ERR_OUTPUT_CARD;
     if (!data)
         return VX_ERR_INVALID_ARGUMENT;
-    if (!waitForPreviousTransfer())
-        return VX_ERR_OUTPUT_CARD;
     if (!handshakeAndSend(kDataStrobeLine, data, driverState().pendingDataSize))
         return VX_ERR_OUTPUT_CARD;
     return VX_OK;
 }
 
+// A reset ends the block output in flight first: raising the command strobe while words are
+// still going out would make the card take them as a command and the rest without a handshake.
 extern "C" int vxHwDoGlobalReset(void)
 {
-    return globalReset();
+    board().blockTransferRelease(kDevice, kGroup);
+    return pulseStrobes();
 }
 
 extern "C" unsigned int vxHwGet(int id, int *value)

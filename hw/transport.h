@@ -19,16 +19,22 @@ void pause(uint32_t milliseconds) noexcept;
 // error index 14 (the card did not begin to take the last block) or 5 (no progress).
 bool waitForPreviousTransfer() noexcept;
 
+// Waits for the previous transfer as above; when that wait fails, ends the block output
+// (release) before returning, so that no transfer reads the caller's words any more. Every
+// exported send and the shutdown go through this first: once they return, the block of the
+// previous vxHwSendData is the application's again.
+bool finishPreviousTransfer() noexcept;
+
 // The handshake on `strobeLine` and the block outputs of `count` words from `words`, in
 // chunks of at most the block limit, started back to back. Assumes the previous transfer has
 // finished. On failure records its error index.
 bool handshakeAndSend(int16_t strobeLine, const uint32_t *words, uint32_t count) noexcept;
 
-// Waits for the previous transfer, releases it and waits for the card to be ready; performs
-// the global reset when the card does not raise REQ2. VX_OK or VX_ERR_OUTPUT_CARD.
-unsigned int synchronise() noexcept;
+// After the previous transfer has finished: releases it and waits for the card to be ready;
+// performs the strobe pulse of the global reset when the card does not raise REQ2. VX_OK.
+unsigned int synchroniseAfterWait() noexcept;
 
 // Pulses both strobe lines; the board status of the last line change.
-int globalReset() noexcept;
+int pulseStrobes() noexcept;
 
 } // namespace vx::hw

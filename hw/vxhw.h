@@ -22,6 +22,12 @@
  * - The driver has no link to the core library; it shares only the status codes and the
  *   display command record types (VX_CMD_...) of vx.h.
  *
+ * The block given to vxHwSendData belongs to the driver until the next vxHwSendCommand,
+ * vxHwSendData or vxHwShutDown has returned, whatever that call returns (a refused call
+ * included): each of them first waits for the block output in flight, and when that wait fails
+ * it ends the block output (the rest of the block is then not sent) before returning. After that
+ * the application may change or free the block.
+ *
  * Calling order: vxHwInitialize; then for every frame a sizing command (VX_CMD_FULL_PLANE,
  * VX_CMD_SUB_PLANE, VX_CMD_FULL_BLOCK or VX_CMD_SUB_BLOCK) followed by vxHwSendData with that
  * many words, and the other commands as the display needs them; finally vxHwShutDown.
@@ -82,10 +88,13 @@ extern "C" {
  * The sizing types set the number of words that the next vxHwSendData sends: VX_CMD_FULL_PLANE
  * 765,952 (one plane), VX_CMD_FULL_BLOCK 15,319,040 (the volume), VX_CMD_SUB_PLANE and
  * VX_CMD_SUB_BLOCK the pixel count of their rectangle or box. The other types leave it alone.
+ * Every call first waits for the previous transfer (see the top of this file).
  * Returns VX_OK; VX_ERR_OUTPUT_CARD when the card or the board fails (error indices 2, 3, 5,
- * 14, 15, 16); VX_ERR_INVALID_ARGUMENT, sending nothing and changing nothing, for a null
- * command, a type outside 0 to 7, a VX_CMD_SUB_PLANE rectangle of more pixels than a plane and
- * a VX_CMD_SUB_BLOCK box of more pixels than the volume (the caller's mistake). */
+ * 14, 15, 16; with 5 and 14 the previous block output has been ended); VX_ERR_INVALID_ARGUMENT,
+ * sending nothing and changing nothing else, for a null command, a type outside 0 to 7, a
+ * VX_CMD_SUB_PLANE rectangle of more pixels than a plane and a VX_CMD_SUB_BLOCK box of more
+ * pixels than the volume (the caller's mistake). A refused call still waits for the previous
+ * transfer first, and reports VX_ERR_OUTPUT_CARD when that wait fails. */
 VXHW_API unsigned int vxHwSendCommand(const int *command);
 
 /* vxHwSendData: sends the plane words that the last sizing command announced (none before any
@@ -95,13 +104,17 @@ VXHW_API unsigned int vxHwSendCommand(const int *command);
  * force: a second vxHwSendData sends as many words again.
  *   data: at least the announced count of plane words.
  * Returns VX_OK; VX_ERR_OUTPUT_CARD when the card or the board fails (error indices 2, 3, 5,
- * 14, 15, 16; the words of block outputs already started are on their way);
- * VX_ERR_INVALID_ARGUMENT for a null data (nothing sent). */
+ * 14, 15, 16; with 16 the words of block outputs already started are on their way, and the
+ * next send or vxHwShutDown waits for them; with 5 and 14 the previous block output has been
+ * ended); VX_ERR_INVALID_ARGUMENT for a null data (nothing sent, after the wait for the
+ * previous transfer). */
 VXHW_API unsigned int vxHwSendData(const unsigned int *data);
 
-/* vxHwDoGlobalReset: resets the card by pulsing both strobe lines (command strobe up, data
- * strobe up, command strobe down, data strobe down), without waiting for REQ2. Records no error
- * index. Returns 0 when the last line change succeeded, else the board's nonzero status. */
+/* vxHwDoGlobalReset: resets the card. First ends the block output in flight, if any (its
+ * remaining words are not sent: raising a strobe while words still go out would make the card
+ * take them as a command message), then pulses both strobe lines (command strobe up, data strobe
+ * up, command strobe down, data strobe down), without waiting for REQ2. Records no error index.
+ * Returns 0 when the last line change succeeded, else the board's nonzero status. */
 VXHW_API int vxHwDoGlobalReset(void);
 
 /* vxHwGet: gives the display geometry.
@@ -130,8 +143,9 @@ VXHW_API unsigned int vxHwInitialize(char *info);
 
 /* vxHwShutDown: synchronises with the card (as VX_CMD_RESET), waits for the last transfer to
  * finish and dissolves the board's port group. The driver's counts and error index stay.
- * Returns VX_OK; VX_ERR_OUTPUT_CARD when a wait fails or the group cannot be dissolved
- * (error index 13). */
+ * Returns VX_OK; VX_ERR_OUTPUT_CARD when a wait fails (the block output is then ended and the
+ * group stays configured) or the group cannot be dissolved (error index 13). In every case the
+ * block of the last vxHwSendData is the application's again once this returns. */
 VXHW_API unsigned int vxHwShutDown(void);
 
 /* vxHwGetLastErrorString: writes the text of the last error index ("No error" when none; an

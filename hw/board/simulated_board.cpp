@@ -156,6 +156,7 @@ void SimulatedBoard::advance() noexcept
         while (budget > 0 && !segments_.empty()) {
             Segment &s = segments_.front();
             uint32_t n = uint32_t(std::min<uint64_t>(budget, s.count - s.taken));
+            checkUnchanged(s, s.taken, n);
             receive(s.words + s.taken, n);
             s.taken += n;
             budget -= n;
@@ -167,6 +168,16 @@ void SimulatedBoard::advance() noexcept
     } catch (...) {
         // Only the log can fail to grow; the transfer itself has moved on regardless.
     }
+}
+
+void SimulatedBoard::checkUnchanged(const Segment &segment, uint32_t from, uint32_t count)
+{
+    if (segment.copy.size() != segment.count)
+        return; // no copy could be made
+    if (!std::equal(segment.words + from, segment.words + from + count,
+                    segment.copy.begin() + from))
+        violation("words of a block changed while its block output was running (read after "
+                  "the application got the block back)");
 }
 
 void SimulatedBoard::openMessage(MessageKind kind)
@@ -296,8 +307,11 @@ BoardStatus SimulatedBoard::blockTransferRelease(int16_t device, int16_t group) 
         advance();
         bool ok = addressedRight(device, group, "block-transfer release");
         if (ok && !segments_.empty()) {
-            violation("block transfer released while words were still to go");
+            // The block output ends where it stands; the card drops the message it was taking.
             segments_.clear();
+            if (messageOpen_)
+                messages_.back().aborted = true;
+            messageOpen_ = false;
         }
         record(Op::Release, {}, !ok);
         return ok ? 0 : kFailure;
@@ -327,7 +341,13 @@ BoardStatus SimulatedBoard::blockOutput(int16_t device, int16_t group, const uin
                 holdLeft_ = uint64_t(startDelay_) * 1000;
                 partialWord_ = 0;
             }
-            segments_.push_back(Segment{words, count, 0});
+            Segment segment{words, count, 0, {}};
+            try {
+                segment.copy.assign(words, words + count);
+            } catch (...) {
+                // Without memory for the copy the words are taken unchecked.
+            }
+            segments_.push_back(std::move(segment));
         }
         record(Op::BlockOutput, {int64_t(count)}, !ok);
         return ok ? 0 : kFailure;

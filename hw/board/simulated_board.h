@@ -3,7 +3,10 @@
 // clock (so the remaining count falls over time and the driver's waits really wait) and
 // decodes what it receives into messages: commands with their words, data blocks with their
 // sizes. It can be told to fail each way the driver must survive, and it records the calls it
-// receives and every breach of the handshake it notices, for the tests to inspect. It measures
+// receives and every breach of the handshake it notices, for the tests to inspect. It keeps a
+// copy of every block it is given and compares each word it reads with it, so that a block
+// read after the application got it back (and changed it) is caught without a memory
+// checker. It measures
 // time in microseconds, so that a board call takes no time at all and the card still keeps
 // pace with a driver that queries it thousands of times a millisecond.
 #pragma once
@@ -64,6 +67,7 @@ public:
     // One transmission as the card decoded it.
     struct Message {
         MessageKind kind = MessageKind::Command;
+        bool aborted = false;     // its block output was released before every word arrived
         uint64_t size = 0;        // words received
         uint64_t checksum = 0;    // checksum() of all of them
         std::vector<uint32_t> words; // the first kKeptWords of them
@@ -151,6 +155,7 @@ private:
         const uint32_t *words;
         uint32_t count;
         uint32_t taken;
+        std::vector<uint32_t> copy; // the words as they were when the block output started
     };
     // Where the card stands in the handshake for the next message.
     enum class Handshake {
@@ -162,6 +167,7 @@ private:
 
     void advance() noexcept;
     void receive(const uint32_t *words, uint32_t count);
+    void checkUnchanged(const Segment &segment, uint32_t from, uint32_t count);
     void openMessage(MessageKind kind);
     void record(Op op, std::initializer_list<int64_t> args, bool failed);
     void violation(const char *what);

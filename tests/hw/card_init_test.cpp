@@ -199,9 +199,10 @@ TEST_F(HwTest, ShutDownFailures)
     ASSERT_EQ(vxHwSendData(data.data()), VX_OK);
     sim.clearLog();
     EXPECT_EQ(vxHwShutDown(), VX_ERR_OUTPUT_CARD);
-    EXPECT_EQ(sim.trace(), "S");
+    EXPECT_EQ(sim.trace(), "S R"); // the block output is ended, the group stays
     EXPECT_EQ(lastError(), "Timeout waiting for swap");
     EXPECT_TRUE(sim.groupAssigned());
+    expectAborts = true;
 }
 
 // ---- Error texts -----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -38,6 +39,8 @@ protected:
     SimulatedBoard sim{clock};
     // Set by cases that break the handshake on purpose.
     bool expectViolations = false;
+    // Set by cases in which the driver ends a block output before the card has taken it.
+    bool expectAborts = false;
 
     void SetUp() override
     {
@@ -51,6 +54,10 @@ protected:
         if (!expectViolations) {
             for (const std::string &v : sim.violations())
                 ADD_FAILURE() << "handshake breach: " << v;
+        }
+        if (!expectAborts) {
+            for (const SimulatedBoard::Message &m : sim.messages())
+                EXPECT_FALSE(m.aborted) << "a block output was ended before it was taken";
         }
         installBoard(nullptr);
         installClock(nullptr);
@@ -87,6 +94,13 @@ protected:
     // Repeat count of the last event.
     uint64_t lastRepeats() const { return sim.events().empty() ? 0 : sim.events().back().repeats; }
 };
+
+// Overwrites a block the way an application reuses (or frees) it once the driver has given it
+// back; the simulated board reports any word it reads afterwards.
+inline void poison(std::vector<uint32_t> &words)
+{
+    std::fill(words.begin(), words.end(), 0xdeadbeefu);
+}
 
 // Words 0, 1, 2, ... mixed so that a shifted or truncated copy gives another checksum.
 inline std::vector<uint32_t> pattern(size_t count)

@@ -88,7 +88,7 @@ TEST_F(HwTest, RefusedCommandsSendAndChangeNothing)
     }
     EXPECT_EQ(vxHwSendCommand(nullptr), VX_ERR_INVALID_ARGUMENT);
     EXPECT_EQ(vxHwSendData(nullptr), VX_ERR_INVALID_ARGUMENT);
-    EXPECT_EQ(sim.trace(), "");
+    EXPECT_EQ(sim.trace(), "S"); // only the wait for the previous transfer
     EXPECT_EQ(driverState().pendingDataSize, kEarlierSize);
     EXPECT_EQ(lastError(), "No error");
 }
@@ -219,6 +219,7 @@ TEST_F(HwTest, WaitsSurviveTheClockWrappingAround)
     EXPECT_GT(waited, VXHW_TRANSFER_STALL_LIMIT_MS);
     EXPECT_LT(waited, VXHW_TRANSFER_STALL_LIMIT_MS + 100);
     EXPECT_EQ(lastError(), "Timeout waiting for previous transfer to finish");
+    expectAborts = true;
 }
 
 TEST_F(HwTest, PauseBusyWaitsOnTheClock)
@@ -313,12 +314,14 @@ TEST_F(HwTest, CardThatNeverBeginsTakingTimesOutWaitingForSwap)
     sim.clearLog();
 
     EXPECT_EQ(send({3, 0, 0, 0, 0, 0, 0}), VX_ERR_OUTPUT_CARD);
-    EXPECT_EQ(sim.trace(), "S");
-    EXPECT_EQ(lastRepeats(), uint64_t(VXHW_WAIT_READS) + 1); // the first query and 5000 more
+    EXPECT_EQ(sim.trace(), "S R"); // the block output is ended after the failed wait
+    ASSERT_GE(sim.events().size(), 1u);
+    EXPECT_EQ(sim.events()[0].repeats, uint64_t(VXHW_WAIT_READS) + 1); // first query + 5000
     EXPECT_EQ(lastError(), "Timeout waiting for swap");
-    // Synchronising waits for the same transfer and fails the same way.
-    EXPECT_EQ(send({0, 0, 0, 0, 0, 0, 0}), VX_ERR_OUTPUT_CARD);
-    EXPECT_EQ(lastError(), "Timeout waiting for swap");
+    expectAborts = true;
+    // The card is synchronised again at once: nothing is in flight any more.
+    sim.faults().wordsBeforeStall = -1;
+    EXPECT_EQ(send({0, 0, 0, 0, 0, 0, 0}), VX_OK);
 }
 
 TEST_F(HwTest, StalledTransferTimesOutAfterTheNoProgressLimit)
@@ -338,6 +341,7 @@ TEST_F(HwTest, StalledTransferTimesOutAfterTheNoProgressLimit)
     EXPECT_GT(waited, VXHW_TRANSFER_STALL_LIMIT_MS);
     EXPECT_LT(waited, VXHW_TRANSFER_STALL_LIMIT_MS + 100);
     EXPECT_EQ(lastError(), "Timeout waiting for previous transfer to finish");
+    expectAborts = true;
 }
 
 TEST_F(HwTest, FailedChunkLeavesTheStartedChunksOnTheirWay)
@@ -364,6 +368,102 @@ TEST_F(HwTest, BlockOutputBeforeInitialisationFails)
     EXPECT_EQ(send({5, 0, 0, 9, 0, 0, 0}), VX_ERR_OUTPUT_CARD);
     EXPECT_EQ(lastError(), "Cannot perform block out");
     expectViolations = true; // the board refuses block outputs on an unconfigured group
+}
+
+// ---- The application's block after each call ------------------------------------------------
+// Once the next send or the shutdown has returned, the block of the previous vxHwSendData is the
+// application's again, whatever that call returned: the tests overwrite it right then, and the
+// simulated board reports any word it reads afterwards.
+
+// A refused call still waits for the block output in flight.
+TEST_F(HwTest, RefusedCallsWaitForTheBlockInFlight)
+{
+    const Record typeEight = {8, 0, 0, 0, 0, 0, 0};
+    const Record tooLarge = {5, 0, 0, 1024, 747, 0, 0};
+    const struct {
+        const char *name;
+        std::function<unsigned()> call;
+    } refusals[] = {
+        {"null record", [] { return vxHwSendCommand(nullptr); }},
+        {"type 8", [&] { return vxHwSendCommand(typeEight.data()); }},
+        {"rectangle larger than a plane", [&] { return vxHwSendCommand(tooLarge.data()); }},
+        {"null data", [] { return vxHwSendData(nullptr); }},
+    };
+    initialise();
+    ASSERT_EQ(send({4, 0, 0, 0, 0, 0, 0}), VX_OK);
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.name);
+        sim.clearLog();
+        std::vector<uint32_t> data = pattern(VX_PLANE_PIXELS);
+        const uint64_t sum = SimulatedBoard::checksum(data.data(), data.size());
+        ASSERT_EQ(vxHwSendData(data.data()), VX_OK);
+        ASSERT_GT(sim.wordsInFlight(), 0u);
+
+        EXPECT_EQ(r.call(), VX_ERR_INVALID_ARGUMENT);
+        poison(data);
+        drain();
+        ASSERT_FALSE(sim.messages().empty());
+        EXPECT_EQ(sim.messages().back().size, uint64_t(VX_PLANE_PIXELS));
+        EXPECT_EQ(sim.messages().back().checksum, sum);
+        EXPECT_TRUE(sim.violations().empty()) << sim.violations().front();
+    }
+}
+
+// A wait that fails ends the block output, so that the card reads nothing more of the block even
+// when it starts taking words again later.
+TEST_F(HwTest, FailedWaitEndsTheBlockOutput)
+{
+    const Record swap = {3, 0, 0, 0, 0, 0, 0};
+    const Record reset = {0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> next = pattern(VX_PLANE_PIXELS);
+    const struct {
+        const char *name;
+        std::function<unsigned()> call;
+    } calls[] = {
+        {"command", [&] { return vxHwSendCommand(swap.data()); }},
+        {"synchronise", [&] { return vxHwSendCommand(reset.data()); }},
+        {"data", [&] { return vxHwSendData(next.data()); }},
+        {"null data", [] { return vxHwSendData(nullptr); }},
+        {"shutdown", [] { return vxHwShutDown(); }},
+    };
+    const struct {
+        int64_t wordsBeforeStall;
+        const char *text;
+    } stalls[] = {
+        {0, "Timeout waiting for swap"},
+        {300000, "Timeout waiting for previous transfer to finish"},
+    };
+    expectAborts = true;
+    for (const auto &stall : stalls) {
+        for (const auto &c : calls) {
+            SCOPED_TRACE(std::string(c.name) + ", " + stall.text);
+            initialise();
+            ASSERT_EQ(send({4, 0, 0, 0, 0, 0, 0}), VX_OK);
+            drain();
+            std::vector<uint32_t> data = pattern(VX_PLANE_PIXELS);
+            sim.faults().wordsBeforeStall = stall.wordsBeforeStall;
+            ASSERT_EQ(vxHwSendData(data.data()), VX_OK);
+
+            EXPECT_EQ(c.call(), VX_ERR_OUTPUT_CARD);
+            EXPECT_EQ(lastError(), stall.text);
+            EXPECT_EQ(sim.wordsInFlight(), 0u);
+            poison(data);
+            sim.faults().wordsBeforeStall = -1; // the card takes words again
+            drain();
+            ASSERT_FALSE(sim.messages().empty());
+            EXPECT_TRUE(sim.messages().back().aborted);
+            EXPECT_EQ(sim.messages().back().size, uint64_t(stall.wordsBeforeStall));
+            EXPECT_TRUE(sim.violations().empty()) << sim.violations().front();
+
+            // The driver goes on: the next frame arrives whole.
+            sim.clearLog();
+            ASSERT_EQ(vxHwSendData(data.data()), VX_OK);
+            drain();
+            ASSERT_EQ(sim.messages().size(), 1u);
+            EXPECT_FALSE(sim.messages()[0].aborted);
+            EXPECT_EQ(sim.messages()[0].size, uint64_t(VX_PLANE_PIXELS));
+        }
+    }
 }
 
 // ---- Synchronise, global reset, geometry -----------------------------------------------------
@@ -394,18 +494,48 @@ TEST_F(HwTest, GlobalResetPulsesBothStrobesAndReportsTheLastChange)
 {
     initialise();
     EXPECT_EQ(vxHwDoGlobalReset(), 0);
-    EXPECT_EQ(sim.trace(), "L1=1 L3=1 X L1=0 L3=0");
+    EXPECT_EQ(sim.trace(), "R L1=1 L3=1 X L1=0 L3=0");
 
     sim.clearLog();
     sim.faults().failLineOutput = {{1, 1}}; // not examined
     EXPECT_EQ(vxHwDoGlobalReset(), 0);
-    EXPECT_EQ(sim.trace(), "L1=1! L3=1 L1=0 L3=0");
+    EXPECT_EQ(sim.trace(), "R L1=1! L3=1 L1=0 L3=0");
 
     sim.clearLog();
     sim.faults().failLineOutput = {{3, 0}};
     EXPECT_NE(vxHwDoGlobalReset(), 0);
-    EXPECT_EQ(sim.trace(), "L1=1 L3=1 X L1=0 L3=0!");
+    EXPECT_EQ(sim.trace(), "R L1=1 L3=1 X L1=0 L3=0!");
     EXPECT_EQ(lastError(), "No error");
+}
+
+// A reset during a block output ends it first: no word still going out is taken as part of a
+// command or arrives without a handshake, and the card takes the next frame whole.
+TEST_F(HwTest, GlobalResetEndsTheBlockOutputInFlight)
+{
+    initialise();
+    std::vector<uint32_t> data = pattern(VX_VOLUME_PIXELS);
+    ASSERT_EQ(send({6, 0, 0, 0, 0, 0, 0}), VX_OK);
+    ASSERT_EQ(vxHwSendData(data.data()), VX_OK);
+    sim.clearLog();
+    ASSERT_GT(sim.wordsInFlight(), 0u);
+
+    EXPECT_EQ(vxHwDoGlobalReset(), 0);
+    EXPECT_EQ(sim.trace(), "R L1=1 L3=1 X L1=0 L3=0");
+    EXPECT_EQ(sim.wordsInFlight(), 0u);
+    poison(data);
+    drain();
+    expectAborts = true;
+    ASSERT_EQ(sim.messages().size(), 1u);
+    EXPECT_TRUE(sim.messages()[0].aborted);
+
+    sim.clearLog();
+    data = pattern(VX_VOLUME_PIXELS);
+    ASSERT_EQ(vxHwSendData(data.data()), VX_OK);
+    drain();
+    ASSERT_EQ(sim.messages().size(), 1u);
+    EXPECT_EQ(sim.messages()[0].kind, Kind::Data);
+    EXPECT_FALSE(sim.messages()[0].aborted);
+    EXPECT_EQ(sim.messages()[0].checksum, SimulatedBoard::checksum(data.data(), data.size()));
 }
 
 TEST_F(HwTest, GlobalResetRecoversFromAHalfDoneHandshake)
