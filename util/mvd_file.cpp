@@ -210,15 +210,18 @@ bool readUnpacked(File &file, std::uint32_t *out, std::uint64_t n, unsigned char
     return true;
 }
 
-// Decodes packets until n voxels are produced; false when the file ends first. A packet never
-// writes past the n-th voxel: a run's count is clamped to what remains, and whatever follows
-// the n-th voxel is not read.
+// Decodes packets until the n voxels of rows of `width` are produced; false when the file ends
+// first. Each row is packed on its own, so a run ends at the end of its row: a count that reaches
+// further is clamped there (the next packet starts the next row), which also keeps every packet
+// inside the n voxels. Whatever follows the n-th voxel is not read.
 template <typename Unit, std::uint32_t (*Convert)(std::uint32_t)>
-bool readRunLength(File &file, std::uint32_t *out, std::uint64_t n, unsigned char *block) {
+bool readRunLength(File &file, std::uint32_t *out, std::uint64_t n, std::uint64_t width,
+                   unsigned char *block) {
     constexpr std::size_t S = sizeof(Unit);
     std::size_t have = 0;
     std::size_t pos = 0;
     std::uint64_t produced = 0;
+    std::uint64_t rowEnd = width; // n is a whole number of rows, so rowEnd never passes n
     for (;;) {
         // Every packet fits in 2 units, so this loop needs no bounds check per field.
         while (produced < n && have - pos >= 2 * S) {
@@ -241,7 +244,9 @@ bool readRunLength(File &file, std::uint32_t *out, std::uint64_t n, unsigned cha
             }
             const Unit u = loadUnit<Unit>(block + pos);
             if (u & kRunFlag<Unit>) {
-                std::uint64_t count = std::min<std::uint64_t>(u & kMaxRun<Unit>, n - produced);
+                while (rowEnd <= produced)
+                    rowEnd += width;
+                std::uint64_t count = std::min<std::uint64_t>(u & kMaxRun<Unit>, rowEnd - produced);
                 std::fill_n(out + produced, count, Convert(loadUnit<Unit>(block + pos + S)));
                 produced += count;
                 pos += 2 * S;
@@ -273,7 +278,7 @@ std::uint32_t word32(std::uint32_t u) {
 }
 
 bool readVoxels(File &file, unsigned packing, std::uint32_t *out, std::uint64_t n,
-                unsigned char *block) {
+                std::uint64_t width, unsigned char *block) {
     switch (packing) {
     case MVD_WORD32:
         if constexpr (std::endian::native == std::endian::little) {
@@ -284,26 +289,30 @@ bool readVoxels(File &file, unsigned packing, std::uint32_t *out, std::uint64_t 
     case MVD_COLOR15:
         return readUnpacked<2, fromColor15>(file, out, n, block);
     case MVD_COLOR15_RLE:
-        return readRunLength<std::uint16_t, fromColor15>(file, out, n, block);
+        return readRunLength<std::uint16_t, fromColor15>(file, out, n, width, block);
     case MVD_PACKED24:
         return readUnpacked<3, fromPacked24>(file, out, n, block);
     case MVD_GRAY8:
         return readUnpacked<1, fromGray8>(file, out, n, block);
     case MVD_GRAY5_RLE:
-        return readRunLength<std::uint8_t, fromGray5>(file, out, n, block);
+        return readRunLength<std::uint8_t, fromGray5>(file, out, n, width, block);
     case MVD_WORD32_RLE:
-        return readRunLength<std::uint32_t, fromMasked32>(file, out, n, block);
+        return readRunLength<std::uint32_t, fromMasked32>(file, out, n, width, block);
     }
     return false;
 }
 
-// The fewest data bytes that can hold n voxels in the packing: n units unpacked; packed, every
-// packet is at least one unit and stands for at most the largest count.
-std::uint64_t leastDataBytes(unsigned packing, std::uint64_t n) {
+// The fewest data bytes that can hold `rows` rows of `width` voxels in the packing: one unit a
+// voxel unpacked. Packed, each row has packets of its own: a run (two units) stands for at most
+// the largest count, a literal (one unit) for one voxel, so a row needs at least
+// 2 x (width / largest count) units and one or two more for what remains.
+std::uint64_t leastDataBytes(unsigned packing, std::uint64_t width, std::uint64_t rows) {
     const Packing &p = kPackings[packing];
-    if (!p.runLength) return n * p.bytesPerUnit;
+    if (!p.runLength) return width * rows * p.bytesPerUnit;
     std::uint64_t maxRun = p.bytesPerUnit == 1 ? 0x7F : p.bytesPerUnit == 2 ? 0x7FFF : 0x7FFFFFFF;
-    return (n + maxRun - 1) / maxRun * p.bytesPerUnit;
+    std::uint64_t rest = width % maxRun;
+    std::uint64_t unitsPerRow = 2 * (width / maxRun) + (rest == 0 ? 0 : rest == 1 ? 1 : 2);
+    return unitsPerRow * rows * p.bytesPerUnit;
 }
 
 // An open file with its header and comment read and checked.
@@ -334,14 +343,17 @@ std::size_t commentTextLength(const Opened &o) {
     return nul ? static_cast<std::size_t>(nul - text) : o.header.commentLength;
 }
 
-unsigned readBody(Opened &o, std::uint32_t *out, std::uint64_t n) {
-    if (certainlyShort(o.file, leastDataBytes(o.header.packing, n))) return VX_ERR_FILE;
+unsigned readBody(Opened &o, std::uint32_t *out) {
+    const Header &h = o.header;
+    const std::uint64_t rows = voxelCount(1, h.height, h.depth);
+    const std::uint64_t n = rows * h.width;
+    if (certainlyShort(o.file, leastDataBytes(h.packing, h.width, rows))) return VX_ERR_FILE;
     std::unique_ptr<unsigned char[]> block;
     if (o.header.packing != MVD_WORD32 || std::endian::native != std::endian::little) {
         block = allocate<unsigned char>(kBlockBytes);
         if (!block) return VX_ERR_NO_MEMORY;
     }
-    return readVoxels(o.file, o.header.packing, out, n, block.get()) ? VX_OK : VX_ERR_FILE;
+    return readVoxels(o.file, h.packing, out, n, h.width, block.get()) ? VX_OK : VX_ERR_FILE;
 }
 
 } // namespace
@@ -394,7 +406,8 @@ unsigned load(const char *fileName, VXbuffer *buffer) {
     const std::uint64_t n = voxelCount(h.width, h.height, h.depth);
     if (n * 4 > VXUTIL_MAX_BUFFER_BYTES) return VX_ERR_NO_MEMORY;
     // Refuse a file that cannot hold the voxels before anything is allocated for them.
-    if (certainlyShort(o.file, leastDataBytes(h.packing, n))) return VX_ERR_FILE;
+    if (certainlyShort(o.file, leastDataBytes(h.packing, h.width, voxelCount(1, h.height, h.depth))))
+        return VX_ERR_FILE;
 
     std::unique_ptr<void, decltype(&std::free)> data(std::malloc(std::max<std::size_t>(n * 4, 1)),
                                                      &std::free);
@@ -408,7 +421,7 @@ unsigned load(const char *fileName, VXbuffer *buffer) {
         std::memcpy(text.get(), o.comment.get(), length);
         text.get()[length] = '\0';
     }
-    if (unsigned status = readBody(o, static_cast<std::uint32_t *>(data.get()), n); status != VX_OK)
+    if (unsigned status = readBody(o, static_cast<std::uint32_t *>(data.get())); status != VX_OK)
         return status;
 
     buffer->width = static_cast<int>(h.width);
@@ -441,8 +454,7 @@ unsigned loadInto(const char *fileName, int *width, int *height, int *depth, voi
         if (length > 0) std::memcpy(comment, o.comment.get(), length);
         comment[length] = '\0';
     }
-    return readBody(o, static_cast<std::uint32_t *>(buffer),
-                    voxelCount(h.width, h.height, h.depth));
+    return readBody(o, static_cast<std::uint32_t *>(buffer));
 }
 
 } // namespace vx::util::mvd

@@ -301,21 +301,25 @@ TEST_F(MvdTest, TrailingDataAfterTheLastVoxelIsIgnored) {
     EXPECT_EQ(Words(loaded.words(), loaded.words() + 2), (Words{WHITE, WHITE}));
 }
 
-// Packets from other writers: a run may reach across rows and past the last voxel; it is cut
-// at the last voxel. A run of count 0 makes no voxel.
-TEST_F(MvdTest, RunsAreClampedToTheVolume) {
+// Each row is packed on its own: a run from another writer that reaches past the end of its
+// row ends there, and the next packet starts the next row. A run of count 0 makes no voxel.
+TEST_F(MvdTest, RunsEndAtTheEndOfTheirRow) {
     struct Case {
         int packing;
         Bytes data;
         Words expected;
     };
     const Case cases[] = {
-        {MVD_GRAY5_RLE, {0xFF, 0x1F}, repeat(WHITE, 6)},
-        {MVD_GRAY5_RLE, {0x80, 0x05, 0x01, 0x85, 0x1F}, join({{0x08080800u}, repeat(WHITE, 5)})},
+        {MVD_GRAY5_RLE, {0xFF, 0x1F, 0x83, 0x00}, join({repeat(WHITE, 3), repeat(BLACK, 3)})},
+        {MVD_GRAY5_RLE, {0x80, 0x05, 0x01, 0x85, 0x1F, 0x83, 0x1F},
+         join({{0x08080800u}, repeat(WHITE, 5)})},
         {MVD_GRAY5_RLE, {0x7F, 0x00, 0x00, 0x00, 0x00, 0x00}, // a 7-bit literal keeps its byte
          join({{0xF8F8F800u}, repeat(BLACK, 5)})},
-        {MVD_COLOR15_RLE, {0xFF, 0xFF, 0xFF, 0x7F}, repeat(0xF8F8F800u, 6)},
-        {MVD_WORD32_RLE, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x20, 0x10, 0x04}, repeat(V1, 6)},
+        {MVD_COLOR15_RLE, {0xFF, 0xFF, 0xFF, 0x7F, 0x03, 0x80, 0x00, 0x00},
+         join({repeat(0xF8F8F800u, 3), repeat(BLACK, 3)})},
+        {MVD_WORD32_RLE,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x20, 0x10, 0x04, 0x03, 0x00, 0x00, 0x80, 0, 0, 0, 0},
+         join({repeat(V1, 3), repeat(BLACK, 3)})},
     };
     for (const Case &c : cases) {
         const std::string file = path("clamp.mvd");
@@ -330,6 +334,45 @@ TEST_F(MvdTest, RunsAreClampedToTheVolume) {
         EXPECT_EQ(Words(into.begin(), into.begin() + 6), c.expected);
         EXPECT_EQ(into[6], 0xDEADBEEFu);
         EXPECT_EQ(into[7], 0xDEADBEEFu);
+    }
+}
+
+// A file must hold at least one packet a row before the volume is allocated: a 26-byte file
+// whose header says 16384 x 16384 (a 1 GiB volume) is refused at once, while the smallest file
+// with a packet in every row still loads.
+TEST_F(MvdTest, PackedFileNeedsAPacketInEveryRow) {
+    const std::string file = path("rows.mvd");
+    const Bytes wholeRow = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x20, 0x10, 0x04}; // run of V1
+    writeFile(file, cat({header(MVD_WORD32_RLE, 16384, 16384, 0), wholeRow}));
+    OwnedBuffer loaded;
+    EXPECT_EQ(vxUtilLoadMVDFile(file.c_str(), &loaded.b), VX_ERR_FILE);
+    EXPECT_EQ(loaded.b.data, nullptr);
+
+    const struct {
+        int packing;
+        Bytes row; // one packet for a row of 300 voxels
+        std::uint32_t voxel;
+    } rows[] = {
+        {MVD_WORD32_RLE, wholeRow, V1},
+        {MVD_COLOR15_RLE, {0xFF, 0xFF, 0x44, 0x04}, 0x08102000u},
+        // 8-bit counts reach 127: a row of 300 needs three runs.
+        {MVD_GRAY5_RLE, {0xFF, 0x1F, 0xFF, 0x1F, 0xFF, 0x1F}, WHITE},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.packing);
+        writeFile(file, cat({header(r.packing, 300, 4, 2), repeatBytes(r.row, 8)}));
+        OwnedBuffer whole;
+        ASSERT_EQ(vxUtilLoadMVDFile(file.c_str(), &whole.b), VX_OK);
+        EXPECT_EQ(Words(whole.words(), whole.words() + 2400), repeat(r.voxel, 2400));
+        // One row short: refused before anything is allocated or written.
+        writeFile(file, cat({header(r.packing, 300, 4, 2), repeatBytes(r.row, 7)}));
+        OwnedBuffer shortFile;
+        EXPECT_EQ(vxUtilLoadMVDFile(file.c_str(), &shortFile.b), VX_ERR_FILE);
+        Words into(2400, 0xDEADBEEFu);
+        int w = 300, h = 4, d = 2;
+        EXPECT_EQ(vxUtilLoadMVDFileNA(file.c_str(), &w, &h, &d, into.data(), 0, nullptr),
+                  VX_ERR_FILE);
+        EXPECT_EQ(into, repeat(0xDEADBEEFu, 2400));
     }
 }
 
