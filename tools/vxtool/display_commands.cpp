@@ -132,7 +132,9 @@ struct Frame {
     unsigned format = 0;
     int mode = 0;
     int x = 0, y = 0, z = 0, width = 0, height = 0, depth = 0;
-    std::vector<unsigned char> data;
+    std::shared_ptr<const unsigned char> whole; // the picture's block, shown as it is
+    std::vector<unsigned char> cut; // or the part shown of a picture larger than the volume
+    const unsigned char *data() const { return whole ? whole.get() : cut.data(); }
 };
 
 Frame frameFor(const Picture &p, const char *command) {
@@ -153,15 +155,15 @@ Frame frameFor(const Picture &p, const char *command) {
     f.mode = block ? (whole ? VX_RENDER_FULL_BLOCK : VX_RENDER_SUB_BLOCK)
                    : (whole ? VX_RENDER_FULL_PLANE : VX_RENDER_SUB_PLANE);
     if (f.width == p.width && f.height == p.height && f.depth == p.planes()) {
-        f.data = p.pixels;
+        f.whole = p.block;
         return f;
     }
     std::fprintf(stderr, "vxtool: %s: %s: showing its first %d x %d x %d of %d x %d x %d\n",
                  command, p.path.c_str(), f.width, f.height, f.depth, p.width, p.height,
                  p.planes());
-    f.data.resize(std::size_t(f.width) * f.height * f.depth * std::size_t(p.bytesPerPixel));
-    check(vxUtilCopySubBuffer(int(p.format), p.width, p.height, p.planes(), p.pixels.data(), 0, 0,
-                              0, f.width, f.height, f.depth, f.data.data()),
+    f.cut.resize(std::size_t(f.width) * f.height * f.depth * std::size_t(p.bytesPerPixel));
+    check(vxUtilCopySubBuffer(int(p.format), p.width, p.height, p.planes(), p.pixels(), 0, 0,
+                              0, f.width, f.height, f.depth, f.cut.data()),
           p.path);
     return f;
 }
@@ -205,7 +207,7 @@ void applyViewOptions(const ViewOptions &o) {
 
 void show(const Frame &f, const std::string &path) {
     check(vxSetDataFormat(f.format), path);
-    check(vxRender(f.mode, f.x, f.y, f.z, f.width, f.height, f.depth, f.data.data(), nullptr),
+    check(vxRender(f.mode, f.x, f.y, f.z, f.width, f.height, f.depth, f.data(), nullptr),
           path);
     vxEmuUpdateDisplay(); // the picture now shows the final camera and stores
 }

@@ -62,7 +62,7 @@ int runInfo(const std::vector<std::string> &args) {
     std::size_t lit = 0;
     unsigned lo = 255, hi = 0; // range of the depth byte (TGA) or the grey level (RAW)
     for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char *px = p.pixels.data() + i * std::size_t(p.bytesPerPixel);
+        const unsigned char *px = p.pixels() + i * std::size_t(p.bytesPerPixel);
         switch (p.kind) {
         case FileKind::Mvd: lit += (px[1] | px[2] | px[3]) & 0xF8 ? 1 : 0; break; // colour bits
         case FileKind::Tga:

@@ -88,38 +88,49 @@ RawName parseRawName(const std::string &path) {
     return name;
 }
 
+// A block of `bytes` bytes owned by a shared pointer (at least one byte, so that it is never
+// null: the loaders want a buffer even for an empty volume).
+template <typename T> std::shared_ptr<T> newBlock(std::size_t count) {
+    auto storage = std::make_shared<std::vector<T>>(std::max<std::size_t>(count, 1));
+    return std::shared_ptr<T>(storage, storage->data());
+}
+
+// The loaded record's data block, kept (and released) together with the record.
+std::shared_ptr<const unsigned char> keepBlock(std::shared_ptr<LoadedBuffer> buffer) {
+    const auto *data = static_cast<const unsigned char *>(buffer->record.data);
+    return std::shared_ptr<const unsigned char>(std::move(buffer), data);
+}
+
 Picture loadMvd(const std::string &path) {
-    LoadedBuffer buffer;
-    check(vxUtilLoadMVDFile(path.c_str(), &buffer.record), path);
+    auto buffer = std::make_shared<LoadedBuffer>();
+    check(vxUtilLoadMVDFile(path.c_str(), &buffer->record), path);
     Picture p;
-    p.width = buffer.record.width;
-    p.height = buffer.record.height;
-    p.depth = buffer.record.depth;
+    p.width = buffer->record.width;
+    p.height = buffer->record.height;
+    p.depth = buffer->record.depth;
     p.format = VX_FORMAT_MVD32;
     p.bytesPerPixel = 4;
-    const auto *data = static_cast<const unsigned char *>(buffer.record.data);
-    p.pixels.assign(data, data + p.pixelCount() * 4);
-    if (buffer.record.comment) p.comment = buffer.record.comment;
+    if (buffer->record.comment) p.comment = buffer->record.comment;
+    p.block = keepBlock(std::move(buffer));
     auto header = headerOf(path, 18);
     p.mvdPacking = header.size() > 4 ? header[4] : -1;
     return p;
 }
 
 Picture loadTga(const std::string &path) {
-    LoadedBuffer buffer;
+    auto buffer = std::make_shared<LoadedBuffer>();
     int reason = 0;
-    unsigned status = vxUtilLoadTGA(path.c_str(), VX_FORMAT_RGBZ, &buffer.record, &reason);
+    unsigned status = vxUtilLoadTGA(path.c_str(), VX_FORMAT_RGBZ, &buffer->record, &reason);
     if (status == VX_ERR_INVALID_FORMAT) fail(status, path, tgaReason(reason));
     check(status, path);
     Picture p;
-    p.width = buffer.record.width;
-    p.height = buffer.record.height;
+    p.width = buffer->record.width;
+    p.height = buffer->record.height;
     p.depth = 0;
     p.format = VX_FORMAT_RGBZ;
     p.bytesPerPixel = 4;
-    const auto *data = static_cast<const unsigned char *>(buffer.record.data);
-    p.pixels.assign(data, data + p.pixelCount() * 4);
-    if (buffer.record.comment) p.comment = buffer.record.comment;
+    if (buffer->record.comment) p.comment = buffer->record.comment;
+    p.block = keepBlock(std::move(buffer));
     auto header = headerOf(path, 18);
     p.tgaBottomUp = header.size() > 17 && (header[17] & 0x30) == 0;
     return p;
@@ -158,12 +169,10 @@ Picture loadRaw(const std::string &path) {
     p.depth = name.depth;
     p.format = VX_FORMAT_GRAY8;
     p.bytesPerPixel = 1;
-    p.pixels.resize(p.pixelCount());
+    auto block = newBlock<unsigned char>(p.pixelCount());
     p.rawExtraBytes = have - need;
-    unsigned char dummy = 0; // the loader wants a buffer even for an empty volume
-    check(vxUtilLoadRAW(path.c_str(), 0, p.width, p.height, p.depth,
-                        p.pixels.empty() ? &dummy : p.pixels.data()),
-          path);
+    check(vxUtilLoadRAW(path.c_str(), 0, p.width, p.height, p.depth, block.get()), path);
+    p.block = std::move(block);
     return p;
 }
 
@@ -224,26 +233,28 @@ Volume toVolume(const Picture &p) {
     v.height = p.height;
     v.depth = p.depth;
     v.comment = p.comment;
-    v.words.resize(p.pixelCount());
-    const unsigned char *px = p.pixels.data();
-    switch (p.kind) {
-    case FileKind::Mvd:
-        if (!v.words.empty()) std::memcpy(v.words.data(), px, v.words.size() * 4);
-        break;
-    case FileKind::Tga: // format 72: red, green, blue, depth
-        for (std::size_t i = 0; i < v.words.size(); ++i, px += 4)
-            v.words[i] = withPackedZ(colourWord(px[0], px[1], px[2]), packedZFromDepth(px[3]));
-        break;
-    case FileKind::Raw: {
+    v.count = p.pixelCount();
+    if (p.kind == FileKind::Mvd) {
+        // The loaded words themselves (the loader's block is allocated for 32-bit words).
+        v.block = std::shared_ptr<const std::uint32_t>(
+            p.block, reinterpret_cast<const std::uint32_t *>(p.pixels()));
+        return v;
+    }
+    auto words = newBlock<std::uint32_t>(v.count);
+    const unsigned char *px = p.pixels();
+    std::uint32_t *w = words.get();
+    if (p.kind == FileKind::Tga) { // format 72: red, green, blue, depth
+        for (std::size_t i = 0; i < v.count; ++i, px += 4)
+            w[i] = withPackedZ(colourWord(px[0], px[1], px[2]), packedZFromDepth(px[3]));
+    } else {
         std::size_t planePixels = std::size_t(p.width) * std::size_t(p.height);
-        for (std::size_t i = 0; i < v.words.size(); ++i) {
+        for (std::size_t i = 0; i < v.count; ++i) {
             // The voxel's plane, as far as the display has planes.
             unsigned plane = unsigned(std::min<std::size_t>(i / planePixels, VX_NUM_PLANES - 1));
-            v.words[i] = withPackedZ(colourWord(px[i], px[i], px[i]), plane * 32);
+            w[i] = withPackedZ(colourWord(px[i], px[i], px[i]), plane * 32);
         }
-        break;
     }
-    }
+    v.block = std::move(words);
     return v;
 }
 
@@ -254,7 +265,9 @@ Volume stackFrames(const std::vector<Picture> &frames) {
     v.depth = int(frames.size());
     v.comment = frames.front().comment;
     std::size_t planePixels = std::size_t(v.width) * std::size_t(v.height);
-    v.words.reserve(planePixels * frames.size());
+    v.count = planePixels * frames.size();
+    auto words = newBlock<std::uint32_t>(v.count);
+    std::uint32_t *w = words.get();
     for (std::size_t z = 0; z < frames.size(); ++z) {
         const Picture &f = frames[z];
         if (f.width != v.width || f.height != v.height)
@@ -263,19 +276,18 @@ Volume stackFrames(const std::vector<Picture> &frames) {
                      ", the first frame " + std::to_string(v.width) + " x " +
                      std::to_string(v.height));
         unsigned plane = unsigned(std::min<std::size_t>(z, VX_NUM_PLANES - 1));
-        const unsigned char *px = f.pixels.data();
+        const unsigned char *px = f.pixels();
         for (std::size_t i = 0; i < planePixels; ++i, px += 4)
-            v.words.push_back(withPackedZ(colourWord(px[0], px[1], px[2]), plane * 32));
+            *w++ = withPackedZ(colourWord(px[0], px[1], px[2]), plane * 32);
     }
+    v.block = std::move(words);
     return v;
 }
 
 void saveMvd(const Volume &v, const std::string &path, int packing) {
     if (v.width > 65535 || v.height > 65535 || v.depth > 65535)
         fail(VX_ERR_INVALID_ARGUMENT, path, "MVD dimensions are at most 65535");
-    static const std::uint32_t none = 0; // the writer wants voxels even for an empty volume
-    check(vxUtilSaveMVDFile(path.c_str(), packing, v.width, v.height, v.depth,
-                            v.words.empty() ? &none : v.words.data(),
+    check(vxUtilSaveMVDFile(path.c_str(), packing, v.width, v.height, v.depth, v.words(),
                             v.comment.empty() ? nullptr : v.comment.c_str()),
           path);
 }
@@ -283,7 +295,7 @@ void saveMvd(const Volume &v, const std::string &path, int packing) {
 void saveTgaPlane(const Volume &v, int plane, const std::string &path) {
     std::size_t planePixels = std::size_t(v.width) * std::size_t(v.height);
     std::vector<unsigned char> frame(planePixels * 4);
-    const std::uint32_t *w = v.words.data() + planePixels * std::size_t(plane);
+    const std::uint32_t *w = v.words() + planePixels * std::size_t(plane);
     for (std::size_t i = 0; i < planePixels; ++i) {
         frame[i * 4 + 0] = (w[i] >> 24) & 0xF8; // red
         frame[i * 4 + 1] = (w[i] >> 16) & 0xF8; // green
@@ -312,9 +324,9 @@ std::string saveRaw(const Volume &v, const std::string &path) {
                      std::to_string(v.height) + " x " + std::to_string(v.depth));
         for (int hyphens = 0; hyphens < 4; ++hyphens) base.resize(base.rfind('-'));
     }
-    std::vector<unsigned char> grey(v.words.size());
+    std::vector<unsigned char> grey(v.count);
     for (std::size_t i = 0; i < grey.size(); ++i) {
-        std::uint32_t w = v.words[i];
+        std::uint32_t w = v.words()[i];
         // The grey level of the colour, as the MVD grey packings make it.
         grey[i] = (unsigned char)((((w >> 24) & 0xF8) + ((w >> 16) & 0xF8) + ((w >> 8) & 0xF8)) / 3);
     }

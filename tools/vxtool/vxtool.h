@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <vector>
 
 namespace vxtool {
@@ -71,13 +72,16 @@ struct Picture {
     int depth = 0;      // planes; 0 stands for one plane (MVD, TGA and RAW alike)
     unsigned format = 0; // data format of pixels: 75 (MVD), 72 (TGA), 81 (RAW)
     int bytesPerPixel = 0;
-    std::vector<unsigned char> pixels; // width x height x planes() pixels
+    // width x height x planes() pixels: the loader's own block, shared by the copies of this
+    // Picture and released with the last of them (a volume is never copied once more).
+    std::shared_ptr<const unsigned char> block;
     std::string comment;
     int mvdPacking = -1;           // MVD: the packing code of the file
     bool tgaBottomUp = false;      // TGA: origin at the bottom left
     std::uint64_t rawExtraBytes = 0; // RAW: bytes after the last voxel (ignored)
 
     int planes() const { return depth > 0 ? depth : 1; }
+    const unsigned char *pixels() const { return block.get(); }
     std::size_t pixelCount() const {
         return std::size_t(width) * std::size_t(height) * std::size_t(planes());
     }
@@ -89,9 +93,12 @@ Picture loadPicture(const std::string &path);
 // A volume of plane words, the common ground of every conversion.
 struct Volume {
     int width = 0, height = 0, depth = 0; // depth 0: one plane
-    std::vector<std::uint32_t> words;
+    // width x height x planes() words; an MVD picture's words are its loaded block itself.
+    std::shared_ptr<const std::uint32_t> block;
+    std::size_t count = 0;
     std::string comment;
     int planes() const { return depth > 0 ? depth : 1; }
+    const std::uint32_t *words() const { return block.get(); }
 };
 
 // Plane words from a picture: MVD words as they are; RAW grey g becomes colour g in red, green
