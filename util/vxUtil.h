@@ -192,7 +192,8 @@ VXUTIL_API unsigned int vxUtilRenderSubBlock(int x, int y, int z, int width, int
  * voxels in the packing of the MVD_ code: rows of width voxels, the rows of plane 0 first. A
  * depth of 0 stands for one plane. The run-length packings pack each row on its own: a unit
  * with its top bit clear is one voxel; a unit with its top bit set holds a count n in its other
- * bits and is followed by the value of n voxels. Rows may be up to 65535 voxels wide. */
+ * bits and is followed by the value of n voxels. A run never reaches into the next row: the
+ * loaders end a longer run at the end of its row. Rows may be up to 65535 voxels wide. */
 
 /* vxUtilSaveMVDFile: writes a volume of plane words as an MVD file.
  *   fileName: the path; an existing file is truncated.
@@ -217,8 +218,8 @@ VXUTIL_API unsigned int vxUtilSaveMVDFile(const char *fileName, int packing, int
  *   buffer: the record; its data and comment are set to null first (not released).
  * Returns VX_OK; VX_ERR_INVALID_ARGUMENT for a null fileName or buffer;
  * VX_ERR_FILE_NOT_FOUND when the file cannot be opened; VX_ERR_FILE when the file ends inside
- * the header, the comment or the voxel data (for the unpacked codes this is found before
- * anything is allocated); VX_ERR_INVALID_FORMAT for a wrong magic, version, packing code or
+ * the header, the comment or the voxel data (found before anything is allocated when the file
+ * is shorter than the unpacked voxels, or, for the run-length codes, than one packet a row); VX_ERR_INVALID_FORMAT for a wrong magic, version, packing code or
  * unit size; VX_ERR_NO_MEMORY when the voxels need more than VXUTIL_MAX_BUFFER_BYTES or an
  * allocation fails. On every error data and comment are null and width, height and depth are
  * unchanged. */
