@@ -11,6 +11,7 @@
 #include "convert/conversion_guard.h"
 #include "convert/data_formats.h"
 #include "convert/plane_kernels.h"
+#include "emulator/emulated_volume.h"
 #include "emulator/emulator.h"
 #include "vx.h"
 
@@ -40,6 +41,10 @@ unsigned convertBlockFrame(unsigned format, const void *data) {
         // The chunks must not become visible one by one.
         vxSetFlag(VX_FLAG_SWAP_ON_WRITE, 0);
     }
+    // The chunks of a full block are the kit's own business: they store every row of their
+    // planes, as the unchunked block does, although they reach the display as sub blocks.
+    const bool wholeBlockChunks = chunked && savedMode == VX_RENDER_FULL_BLOCK;
+    if (wholeBlockChunks) emu::volume().setWholeBlockRows(true);
 
     const std::size_t voxelBytes = std::size_t(formatBytes(int(format)));
     const auto *src = static_cast<const std::uint8_t *>(data);
@@ -58,6 +63,7 @@ unsigned convertBlockFrame(unsigned format, const void *data) {
         remaining -= planes;
     }
 
+    if (wholeBlockChunks) emu::volume().setWholeBlockRows(false);
     if (chunked) {
         vxSetFlag(VX_FLAG_SWAP_ON_WRITE, savedSwapOnWrite);
         if (savedSwapOnWrite) vxSwapBuffers(); // the whole block appears at once

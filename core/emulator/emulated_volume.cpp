@@ -149,6 +149,7 @@ void EmulatedVolume::create(bool graphics) {
     swapOnWrite_ = 1;
     clearOnSwap_ = 1;
     regionMode_ = 0;
+    wholeBlockRows_ = false;
     width_ = kWidth;
     height_ = kHeight;
     planeCount_ = kPlanes;
@@ -362,11 +363,12 @@ void EmulatedVolume::storeFullBlock(std::uint8_t *const *dest, const std::uint32
 
 void EmulatedVolume::storeSubBlock(std::uint8_t *const *dest, const std::uint32_t *words) {
     // Each plane's source spans y1 - y0 + 1 rows; through the views the rows past
-    // height - 20 are not written but still consumed.
+    // height - 20 are not written but still consumed (except for chunks of a whole block).
     const long long w = (long long)x1_ - x0_ + 1;
     const long long h = (long long)y1_ - y0_ + 1;
     if (w <= 0 || h <= 0) return;
-    const int rowLimit = (imageOffset_ && y1_ > kHeight - 20) ? kHeight - 20 : y1_;
+    const bool limited = imageOffset_ && !wholeBlockRows_ && y1_ > kHeight - 20;
+    const int rowLimit = limited ? kHeight - 20 : y1_;
     const int za = std::max(z0_, 0), zb = std::min(z1_, kPlanes - 1);
     const int ya = std::max(y0_, 0), yb = std::min(rowLimit, kHeight - 1);
     const int xa = std::max(x0_, 0), xb = std::min(x1_, kWidth - 1);
@@ -392,8 +394,8 @@ void EmulatedVolume::write(const std::uint32_t *words) {
         if (!complete) {
             // A plane buffer is missing (allocation failure): the straightforward store skips
             // it word by word.
-            reference::Region region{
-                regionMode_, x0_, y0_, z0_, x1_, y1_, z1_, imageOffset_ != 0, antiAliasing_ != 0};
+            reference::Region region{regionMode_,       x0_, y0_, z0_, x1_, y1_, z1_,
+                                     imageOffset_ != 0, antiAliasing_ != 0, wholeBlockRows_};
             reference::store(dest, region, words);
             noteEverythingChanged();
         } else {

@@ -76,6 +76,12 @@ class EmulatedVolume {
     int swapOnWrite() const { return swapOnWrite_; }
     int clearOnSwap() const { return clearOnSwap_; }
     int regionMode() const { return regionMode_; }
+    // While on, a sub-block write stores every row of its region, also past row height - 20
+    // through the image offset. The block conversion turns it on while a full block travels as
+    // sub-block chunks, so that the block shows the same rows whatever the chunk size; an
+    // application's own sub block keeps the row limit.
+    void setWholeBlockRows(bool on) { wholeBlockRows_ = on; }
+    bool wholeBlockRows() const { return wholeBlockRows_; }
 
     bool hasStores() const { return frontStore_ != nullptr && backStore_ != nullptr; }
     // Plane buffer `plane` of the front (store 0) or back (store 1) store; null when missing.
@@ -120,6 +126,7 @@ class EmulatedVolume {
     std::uint8_t boundingBox_ = 0;
     int displayMode_ = 0;
     std::uint8_t chosenPlanes_[kPlanes] = {};
+    bool wholeBlockRows_ = false;
 
     Rows rows_[2][kPlanes] = {};
     int frontSlot_ = 0;

@@ -17,6 +17,7 @@ struct Region {
     int x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
     bool imageOffset = false;
     bool antiAliasing = false;
+    bool wholeBlockRows = false; // a sub block stores every row of its region (no row limit)
 };
 
 inline void putPixel(std::uint8_t *px, unsigned r, unsigned g, unsigned b) {
@@ -81,8 +82,10 @@ inline void store(std::uint8_t *const *dest, const Region &g, const std::uint32_
         const long long w = (long long)g.x1 - g.x0 + 1;
         const long long h = (long long)g.y1 - g.y0 + 1;
         if (w <= 0 || h <= 0) break;
-        // Through the views the rows past height - 20 are not written.
-        const int rowLimit = (g.imageOffset && g.y1 > kHeight - 20) ? kHeight - 20 : g.y1;
+        // Through the views the rows past height - 20 are not written, unless the sub block
+        // is a chunk of a whole block.
+        const bool limited = g.imageOffset && !g.wholeBlockRows && g.y1 > kHeight - 20;
+        const int rowLimit = limited ? kHeight - 20 : g.y1;
         const int za = std::max(g.z0, 0), zb = std::min(g.z1, kPlanes - 1);
         const int ya = std::max(g.y0, 0), yb = std::min(rowLimit, kHeight - 1);
         const int xa = std::max(g.x0, 0), xb = std::min(g.x1, kWidth - 1);

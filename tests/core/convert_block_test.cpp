@@ -107,15 +107,15 @@ Records concat(std::initializer_list<Records> parts) {
     return all;
 }
 
-// Through the device's image offset, a sub-block region stores rows 0 to 728 only; a full-block
-// region stores all 748.
+// Through the device's image offset, an application's sub block stores rows 0 to 728 only; a
+// full block stores all 748 rows, also when it travels in sub-block chunks.
 INSTANTIATE_TEST_SUITE_P(
     Capacities, ChunkedBlocks,
     testing::Values(
         ChunkRow{"OnePlaneFullBlock", 0, VX_RENDER_FULL_BLOCK, 0, 20, 1,
                  concat({{swapOnWrite(0)}, chunkRecords(0, 19, 1),
                          {swapOnWrite(1), kSwap, kFullBlock}}),
-                 20, 729},
+                 20, 748},
         ChunkRow{"TwoAndAHalfPlanesSubBlock", VX_PLANE_PIXELS * 5 / 2, VX_RENDER_SUB_BLOCK, 10, 5,
                  1,
                  {swapOnWrite(0), subBlock(10, 11), subBlock(12, 13), subBlock(14, 14),
@@ -125,7 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
                  748},
         ChunkRow{"SwapOnWriteOffStaysOff", 0, VX_RENDER_FULL_BLOCK, 0, 20, 0,
                  concat({{swapOnWrite(0)}, chunkRecords(0, 19, 1), {swapOnWrite(0), kFullBlock}}),
-                 20, 729},
+                 20, 748},
+        ChunkRow{"SevenPlanesFullBlock", VX_PLANE_PIXELS * 7, VX_RENDER_FULL_BLOCK, 0, 20, 1,
+                 concat({{swapOnWrite(0)}, chunkRecords(0, 19, 7),
+                         {swapOnWrite(1), kSwap, kFullBlock}}),
+                 3, 748},
         ChunkRow{"TwoPlanesInOneChunk", VX_PLANE_PIXELS * 2, VX_RENDER_SUB_BLOCK, 3, 2, 1, {}, 1,
                  729}),
     [](const testing::TestParamInfo<ChunkRow> &info) { return std::string(info.param.name); });

@@ -30,6 +30,7 @@ struct Case {
     // How the random words look: plane words with any Z (planes 20 to 31 included), or with
     // a colour in few of them.
     bool sparse;
+    bool wholeBlockRows = false; // a chunk of a whole block: no row limit through the views
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) { return os << c.name; }
@@ -75,6 +76,7 @@ TEST_P(StoreKernels, StoreExactlyWhatTheStraightforwardStoreStores) {
     dev.setSwapOnWrite(0);
     dev.setImageOffset(c.imageOffset);
     dev.setAntiAliasing(c.antiAliasing);
+    dev.setWholeBlockRows(c.wholeBlockRows);
     ReferenceStore ref;
     // Start from a store that already holds colour, so that what a frame overwrites shows.
     std::mt19937 rng(7);
@@ -84,7 +86,7 @@ TEST_P(StoreKernels, StoreExactlyWhatTheStraightforwardStoreStores) {
     }
     dev.execute(c.op, c.x0, c.y0, c.z0, c.x1, c.y1, c.z1);
     vx::emu::reference::Region region{dev.regionMode(), c.x0, c.y0, c.z0, c.x1, c.y1, c.z1,
-                                      c.imageOffset, c.antiAliasing};
+                                      c.imageOffset, c.antiAliasing, c.wholeBlockRows};
     for (unsigned frame = 0; frame < 2; ++frame) {
         const auto words = randomWords(wordCount(c), c.sparse, 100 + frame);
         dev.write(words.data());
@@ -111,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FullBlockOffset", VX_DEVOP_FULL_BLOCK, 0, 0, 0, 0, 0, 0, true, true, true},
         Case{"SubBlockOffsetPastRow728", VX_DEVOP_SUB_BLOCK, 3, 650, 2, 500, 747, 6, true, true,
              false},
+        Case{"WholeBlockChunkOffset", VX_DEVOP_SUB_BLOCK, 0, 0, 5, 1023, 747, 7, true, true, false,
+             true},
         Case{"SubBlockClipped", VX_DEVOP_SUB_BLOCK, 1000, 740, 17, 1040, 760, 24, false, true,
              false}),
     [](const auto &info) { return std::string(info.param.name); });
