@@ -180,7 +180,11 @@ typedef void (*VXframecallback)(unsigned int *words);
  * Returns VX_OK; VX_ERR_ALREADY_INITIALIZED when already initialised (nothing changes);
  * VX_ERR_NO_MEMORY when a scratch buffer cannot be allocated (the library stays
  * uninitialised, with the defaults applied). An emulator that cannot open its window reports
- * that in a message box; vxInitialize still succeeds. */
+ * that in a message box; vxInitialize still succeeds.
+ * The default render mode is the library's setting only: vxInitialize sends no region to the
+ * display, so a frame rendered before the first vxSetRenderMode (or vxRender) is stored nowhere
+ * and the display shows nothing of it, although vxRenderBuffer returns VX_OK. Call
+ * vxSetRenderMode once after vxInitialize, also for the default full plane. */
 VX_API unsigned int vxInitialize(int bufferPixels);
 
 /* vxShutdown: frees the scratch buffers, closes the emulator window and releases the emulated
@@ -231,7 +235,9 @@ VX_API unsigned int vxSetRenderMode(int mode, int x, int y, int z, int width, in
  * go with the render mode or no valid mode is set; VX_ERR_DEPTH_SCAN_METHOD for formats 68 to
  * 73 under method 204; VX_ERR_UNKNOWN when the library is not initialised (no scratch
  * buffers); VX_ERR_INVALID_ARGUMENT for a null data pointer, or a null depthBuffer with
- * formats 68 to 71. On an error nothing is converted or sent. */
+ * formats 68 to 71. On an error nothing is converted or sent.
+ * The display stores the frame into the region of the last vxSetRenderMode; before the first
+ * one after vxInitialize it has no region and stores nothing (the call still returns VX_OK). */
 VX_API unsigned int vxRenderBuffer(const void *data, unsigned short *depthBuffer);
 
 /* vxRender: vxSetRenderMode with the first seven arguments, then, if that succeeded,
