@@ -54,6 +54,12 @@ extern "C" unsigned int vxHwInitialize(char *info)
     if (!info)
         return VX_ERR_INVALID_ARGUMENT;
     Board &b = board();
+    // Where the board's driver library is missing (or lacks an operation), nothing else is
+    // touched; the next vxHwInitialize tries again.
+    if (!b.connect()) {
+        info[0] = '\0';
+        return failWith(kCardNotFound);
+    }
     Description description(info);
 
     uint32_t version = 0;
@@ -92,6 +98,8 @@ extern "C" unsigned int vxHwInitialize(char *info)
 
 extern "C" unsigned int vxHwShutDown(void)
 {
+    if (!requireBoard())
+        return VX_ERR_OUTPUT_CARD;
     const int reset[VX_CMD_RECORD_INTS] = {VX_CMD_RESET};
     unsigned int status = vxHwSendCommand(reset);
     if (status != VX_OK)

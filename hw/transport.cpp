@@ -98,6 +98,11 @@ bool fail(uint32_t index) noexcept
 
 } // namespace
 
+bool requireBoard() noexcept
+{
+    return board().connected() || fail(kCardNotFound);
+}
+
 bool waitForReq2(int16_t level) noexcept
 {
     for (int read = 0; read < VXHW_WAIT_READS; ++read) {
@@ -208,7 +213,7 @@ using namespace vx::hw;
 // soon as the next send has returned, whatever that send returns.
 extern "C" unsigned int vxHwSendCommand(const int *command)
 {
-    if (!finishPreviousTransfer())
+    if (!requireBoard() || !finishPreviousTransfer())
         return VX_ERR_OUTPUT_CARD;
     if (!command)
         return VX_ERR_INVALID_ARGUMENT;
@@ -236,7 +241,7 @@ extern "C" unsigned int vxHwSendCommand(const int *command)
 
 extern "C" unsigned int vxHwSendData(const unsigned int *data)
 {
-    if (!finishPreviousTransfer())
+    if (!requireBoard() || !finishPreviousTransfer())
         return VX_ERR_OUTPUT_CARD;
     if (!data)
         return VX_ERR_INVALID_ARGUMENT;
@@ -249,6 +254,9 @@ extern "C" unsigned int vxHwSendData(const unsigned int *data)
 // still going out would make the card take them as a command and the rest without a handshake.
 extern "C" int vxHwDoGlobalReset(void)
 {
+    // Without a board no line changes, and a reset must not report success.
+    if (!board().connected())
+        return kNoBoardStatus;
     board().blockTransferRelease(kDevice, kGroup);
     return pulseStrobes();
 }

@@ -6,6 +6,10 @@
 
 namespace vx::hw {
 
+// True when the board's operations are usable; otherwise records error index 6 (the card
+// cannot be found). Every send and the shutdown ask first and call no operation without it.
+bool requireBoard() noexcept;
+
 // Milliseconds the wait for the previous transfer pauses between queries without progress.
 inline constexpr uint32_t kTransferPollMs = 10;
 

@@ -135,8 +135,14 @@ VXHW_API unsigned int vxHwGet(int id, int *value);
  *         PCI-DIO-32HS, " (or, for a board of another type, "FATAL ERROR: Voxtera Interface
  *         Card not found!, " and nothing more), "Serial Number: 0x<hex>, ", "Base Address:
  *         0x<hex>, ". At most 113 characters and a NUL.
+ * Where the board's driver library is loaded at run time (Windows), vxHwInitialize loads it
+ * and binds its operations first; when the library or one of its operations is missing it
+ * returns VX_ERR_OUTPUT_CARD with error index 6, leaves info empty ("") and changes nothing
+ * else, and the next vxHwInitialize tries again. Until a board has been found this way, every
+ * send and vxHwShutDown return VX_ERR_OUTPUT_CARD with error index 6 and vxHwDoGlobalReset
+ * returns a nonzero value, without touching anything.
  * Returns VX_OK; VX_ERR_OUTPUT_CARD at the first failing step, the steps before it not undone
- * (error indices 6 no board of the right type, 8 serial number, 9 base address, 10 port
+ * (error indices 6 no board or no board of the right type, 8 serial number, 9 base address, 10 port
  * assignment, 11 port grouping, 12 clock line, and those of vxHwSendCommand);
  * VX_ERR_INVALID_ARGUMENT for a null info (nothing done). */
 VXHW_API unsigned int vxHwInitialize(char *info);

@@ -26,11 +26,22 @@ inline constexpr uint32_t kParamClockReversed = 27010; // PCLK reversed
 // Status of a board operation: 0 is success, anything else a failure.
 using BoardStatus = int16_t;
 
+// What the driver reports for a line change it could not make because no board is reachable.
+inline constexpr BoardStatus kNoBoardStatus = -1;
+
 // One board, as the driver library of the board presents it. The comment of each operation
 // names its import ordinal in that library. No operation throws.
 class Board {
 public:
     virtual ~Board() = default;
+
+    // --- Reaching the board ----------------------------------------------------------------
+    // Makes the operations below usable, where that needs more than loading the kit (binding
+    // the board's driver library); false when the board cannot be reached. vxHwInitialize
+    // calls it every time until it succeeds; once it has succeeded the board stays reachable.
+    virtual bool connect() noexcept { return true; }
+    // True once the operations below are usable; until then the driver calls none of them.
+    virtual bool connected() const noexcept { return true; }
 
     // --- Transfers -------------------------------------------------------------------------
     // (48) Words of the block outputs of `group` not yet transferred; 0 when the group is idle.

@@ -104,6 +104,15 @@ public:
     void setStartDelay(uint32_t milliseconds) noexcept { startDelay_ = milliseconds; }
     // REQ2 reads that still give the old level after the card changes it.
     void setReq2Latency(uint32_t reads) noexcept { req2Latency_ = reads; }
+    // Whether connect finds the board, as a driver library that is missing or lacks an
+    // operation would not; an unreachable board is not connected until connect succeeds.
+    void setReachable(bool reachable) noexcept
+    {
+        reachable_ = reachable;
+        if (!reachable)
+            connected_ = false;
+    }
+    int connectAttempts() const noexcept { return connectAttempts_; }
 
     // ---- Inspection ------------------------------------------------------------------------
     const std::deque<Message> &messages() const noexcept { return messages_; }
@@ -130,6 +139,13 @@ public:
     static uint64_t checksum(const uint32_t *words, size_t count) noexcept;
 
     // ---- Board -----------------------------------------------------------------------------
+    bool connect() noexcept override
+    {
+        ++connectAttempts_;
+        connected_ = connected_ || reachable_;
+        return connected_;
+    }
+    bool connected() const noexcept override { return connected_; }
     BoardStatus blockTransferStatus(int16_t device, int16_t group,
                                     uint32_t *remaining) noexcept override;
     BoardStatus blockTransferRelease(int16_t device, int16_t group) noexcept override;
@@ -182,6 +198,9 @@ private:
     uint32_t rate_ = kDefaultRate;
     uint32_t startDelay_ = 0;
     uint32_t req2Latency_ = 0;
+    bool reachable_ = true;
+    bool connected_ = true;
+    int connectAttempts_ = 0;
 
     // Board side.
     std::deque<Segment> segments_;

@@ -151,6 +151,54 @@ TEST_F(InitTest, RunsEveryStepAgainWhenCalledAgain)
     EXPECT_EQ(driverState().blockLimit, VXHW_BLOCK_LIMIT);
 }
 
+// A board that cannot be reached (its driver library missing, or one of its operations):
+// initialisation says so with index 6 and an empty description, every other call fails
+// without touching the board, and each initialisation tries again until the board is there.
+TEST_F(InitTest, UnreachableBoardIsReportedUntilItIsFound)
+{
+    sim.setReachable(false);
+    const Record swap = {3, 0, 0, 0, 0, 0, 0};
+    const Record reset = {0, 0, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> data = pattern(16);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(vxHwInitialize(info), VX_ERR_OUTPUT_CARD);
+        EXPECT_STREQ(info, "");
+        EXPECT_TRUE(marginUntouched());
+        EXPECT_EQ(sim.connectAttempts(), attempt);
+        EXPECT_EQ(lastError(), "Cannot find the card");
+        const struct {
+            const char *name;
+            std::function<unsigned()> call;
+        } calls[] = {
+            {"command", [&] { return vxHwSendCommand(swap.data()); }},
+            {"synchronise", [&] { return vxHwSendCommand(reset.data()); }},
+            {"null command", [] { return vxHwSendCommand(nullptr); }},
+            {"data", [&] { return vxHwSendData(data.data()); }},
+            {"shutdown", [] { return vxHwShutDown(); }},
+        };
+        for (const auto &c : calls) {
+            EXPECT_EQ(c.call(), VX_ERR_OUTPUT_CARD) << c.name;
+            EXPECT_EQ(lastError(), "Cannot find the card") << c.name;
+        }
+        EXPECT_NE(vxHwDoGlobalReset(), 0);
+        EXPECT_EQ(lastError(), "No error"); // a reset records nothing
+        EXPECT_EQ(sim.trace(), "") << "no board operation may be called";
+    }
+
+    sim.setReachable(true);
+    ASSERT_EQ(vxHwInitialize(info), VX_OK);
+    EXPECT_STREQ(info, "Nidaq Version: 6920, National Instruments PCI-DIO-32HS, "
+                       "Serial Number: 0x1a2b3c4d, Base Address: 0xe000, ");
+    ASSERT_EQ(vxHwSendCommand(swap.data()), VX_OK);
+    EXPECT_EQ(vxHwDoGlobalReset(), 0);
+    EXPECT_EQ(vxHwShutDown(), VX_OK);
+    EXPECT_EQ(lastError(), "No error");
+    // Once found, the board stays: no further attempt to find it.
+    ASSERT_EQ(vxHwInitialize(info), VX_OK);
+    EXPECT_EQ(sim.connectAttempts(), 4);
+}
+
 TEST_F(InitTest, NullInfoIsRefused)
 {
     EXPECT_EQ(vxHwInitialize(nullptr), VX_ERR_INVALID_ARGUMENT);
