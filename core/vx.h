@@ -344,6 +344,18 @@ VX_API unsigned int vxEmuReadPlane(int store, int plane, unsigned char *rgb);
  * be copied; VX_ERR_UNKNOWN when nothing has been drawn or the library is not initialised. */
 VX_API unsigned int vxEmuSaveSnapshot(const char *path);
 
+/* vxEmuGetSnapshot: copies the emulator's last drawn picture, the one vxEmuSaveSnapshot writes,
+ * into the caller's memory: height rows from the top, each of width pixels of 3 bytes (red,
+ * green, blue). Call it first with a null rgb to learn the size, then with room for it.
+ *   rgb:      room for capacity bytes, or null to ask for the size only.
+ *   capacity: bytes at rgb; width x height x 3 are needed.
+ *   width, height: receive the picture's size, also when capacity is too small.
+ * Returns VX_OK; VX_ERR_INVALID_ARGUMENT for a null width or height; VX_ERR_OUT_OF_RANGE when rgb
+ * is not null and capacity is smaller than width x height x 3 (nothing copied);
+ * VX_ERR_NO_MEMORY when the picture cannot be read; VX_ERR_UNKNOWN when nothing has been drawn
+ * or the library is not initialised (nothing written). */
+VX_API unsigned int vxEmuGetSnapshot(unsigned char *rgb, int capacity, int *width, int *height);
+
 /* vxEmuSetMessageHandler: routes every message box of the emulator (caption, text) to handler;
  * null restores message boxes. */
 VX_API void vxEmuSetMessageHandler(void (*handler)(const char *caption, const char *text));

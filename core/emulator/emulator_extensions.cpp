@@ -1,6 +1,7 @@
 // The emulator's functions for applications and tools beyond the display interface: the
-// message loop step, snapshots, the message handler, menu commands, the camera and the choice
-// of running offscreen.
+// message loop step, snapshots (as a file or in memory), the message handler, menu commands,
+// the camera and the choice of running offscreen.
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -37,6 +38,24 @@ VX_API unsigned int vxEmuSaveSnapshot(const char *path) {
         int width = 0, height = 0;
         if (!vx::emu::readPicture(rgb, width, height)) return VX_ERR_UNKNOWN;
         return vx::emu::writePng(path, rgb.data(), width, height);
+    } catch (const std::bad_alloc &) {
+        return VX_ERR_NO_MEMORY;
+    }
+}
+
+VX_API unsigned int vxEmuGetSnapshot(unsigned char *rgb, int capacity, int *width, int *height) {
+    if (!initialised()) return VX_ERR_UNKNOWN;
+    if (!width || !height) return VX_ERR_INVALID_ARGUMENT;
+    try {
+        std::vector<std::uint8_t> picture;
+        int w = 0, h = 0;
+        if (!vx::emu::readPicture(picture, w, h)) return VX_ERR_UNKNOWN;
+        *width = w;
+        *height = h;
+        if (!rgb) return VX_OK;
+        if (capacity < 0 || std::size_t(capacity) < picture.size()) return VX_ERR_OUT_OF_RANGE;
+        std::memcpy(rgb, picture.data(), picture.size());
+        return VX_OK;
     } catch (const std::bad_alloc &) {
         return VX_ERR_NO_MEMORY;
     }

@@ -136,6 +136,13 @@ std::vector<std::pair<const char *, std::function<unsigned()>>> calls() {
         {"Look From Right", [] { return vxEmuRunMenuCommand(vx::emu::kMenuLookFromRight); }},
         {"Flat Display", [] { return vxEmuRunMenuCommand(vx::emu::kMenuFlatDisplay); }},
         {"vxEmuSaveSnapshot", [] { return vxEmuSaveSnapshot("/dev/null"); }},
+        {"vxEmuGetSnapshot", [] {
+             int width = 0, height = 0;
+             const unsigned status = vxEmuGetSnapshot(nullptr, 0, &width, &height);
+             if (status != VX_OK) return status;
+             std::vector<unsigned char> rgb(std::size_t(width) * height * 3);
+             return vxEmuGetSnapshot(rgb.data(), int(rgb.size()), &width, &height);
+         }},
         {"vxGetLastHardwareError", [] { return vxGetLastHardwareError(0, 0); }},
         {"vxShutdown", [] { return vxShutdown(); }},
         {"vxInitialize again", [] { return vxInitialize(0); }},

@@ -6,6 +6,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ TEST(Lifecycle, ExtensionsAnswerUnknownWhileTheLibraryIsClosed) {
     vxEmuSetMessageHandler(emutest::logMessage);
     EXPECT_EQ(vxEmuProcessMessages(), 0);
     EXPECT_EQ(vxEmuSaveSnapshot("/tmp/vx-never-written.png"), VX_ERR_UNKNOWN);
+    int width = -1, height = -1;
+    EXPECT_EQ(vxEmuGetSnapshot(nullptr, 0, &width, &height), VX_ERR_UNKNOWN);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
     EXPECT_EQ(vxEmuRunMenuCommand(40030), VX_ERR_UNKNOWN);
     EXPECT_EQ(vxEmuSetCamera(3, 0, 0, 0), VX_ERR_UNKNOWN);
     EXPECT_EQ(vxEmuSetOffscreen(0), VX_OK);
@@ -101,6 +106,8 @@ TEST_P(StartupFailure, IsReportedAndTheLibraryStillRuns) {
     EXPECT_EQ(vxEmuRunMenuCommand(40032), VX_OK);
     EXPECT_EQ(vxEmuProcessMessages(), 1);
     EXPECT_EQ(vxEmuSaveSnapshot("/tmp/vx-never-written.png"), VX_ERR_UNKNOWN);
+    int width = 0, height = 0;
+    EXPECT_EQ(vxEmuGetSnapshot(nullptr, 0, &width, &height), VX_ERR_UNKNOWN);
     vxShutdown();
 
     vx::emu::setContextFailureForTesting(ContextStep::Done);
@@ -159,6 +166,47 @@ TEST_F(Snapshot, WritesTheLastPictureAsPng) {
     // A later change of the camera shows only at the next redraw.
     ASSERT_EQ(vxEmuSetCamera(9.0f, 0, 0, 0), VX_OK);
     EXPECT_TRUE(emutest::readPicture().rgb == pic.rgb);
+}
+
+// The picture in memory: sizes first with a null buffer, then the same rows (from the top) as
+// the PNG file and the platform's own read-back; a buffer one byte short is refused untouched.
+TEST_F(Snapshot, InMemoryIsThePictureOfTheFile) {
+    int width = -1, height = -1;
+    EXPECT_EQ(vxEmuGetSnapshot(nullptr, 0, &width, &height), VX_ERR_UNKNOWN); // nothing drawn yet
+    EXPECT_EQ(width, -1);
+    emutest::showBlocks(emutest::testScene());
+    ASSERT_EQ(vxEmuSetCamera(3.5f, 10.0f, -25.0f, 0.0f), VX_OK);
+    ASSERT_EQ(vxEmuUpdateDisplay(), 0u);
+
+    EXPECT_EQ(vxEmuGetSnapshot(nullptr, 0, nullptr, &height), VX_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(vxEmuGetSnapshot(nullptr, 0, &width, nullptr), VX_ERR_INVALID_ARGUMENT);
+    ASSERT_EQ(vxEmuGetSnapshot(nullptr, 0, &width, &height), VX_OK);
+    const emutest::Picture pic = emutest::readPicture();
+    EXPECT_EQ(width, pic.width);
+    EXPECT_EQ(height, pic.height);
+    const int size = width * height * 3;
+
+    std::vector<std::uint8_t> rgb(std::size_t(size) + 16, 0xA5);
+    width = height = 0;
+    EXPECT_EQ(vxEmuGetSnapshot(rgb.data(), size - 1, &width, &height), VX_ERR_OUT_OF_RANGE);
+    EXPECT_EQ(width, pic.width); // the size is still given
+    EXPECT_EQ(vxEmuGetSnapshot(rgb.data(), -1, &width, &height), VX_ERR_OUT_OF_RANGE);
+    EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](std::uint8_t b) { return b == 0xA5; }));
+
+    ASSERT_EQ(vxEmuGetSnapshot(rgb.data(), size, &width, &height), VX_OK);
+    EXPECT_TRUE(std::equal(pic.rgb.begin(), pic.rgb.end(), rgb.begin()));
+    EXPECT_TRUE(std::all_of(rgb.begin() + size, rgb.end(), [](std::uint8_t b) { return b == 0xA5; }));
+
+    const std::string path = ::testing::TempDir() + "vx-snapshot-mem-" + std::to_string(getpid()) + ".png";
+    ASSERT_EQ(vxEmuSaveSnapshot(path.c_str()), VX_OK);
+    std::vector<std::uint8_t> png;
+    int pngWidth = 0, pngHeight = 0;
+    ASSERT_TRUE(readPng(path.c_str(), png, pngWidth, pngHeight));
+    std::remove(path.c_str());
+    EXPECT_EQ(pngWidth, width);
+    EXPECT_EQ(pngHeight, height);
+    EXPECT_TRUE(std::equal(png.begin(), png.end(), rgb.begin()));
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(Snapshot, ReportsBadPathsAndFailedWrites) {
