@@ -5,6 +5,8 @@
 # `make fuzz FUZZ_SECONDS=600` runs each fuzz target for as long as asked.
 
 JOBS ?= $(shell nproc)
+# The interpreter of Debian's python3-numpy; the python3 first on PATH may be another one.
+PYTHON ?= /usr/bin/python3
 FUZZ_SECONDS ?= 20
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 
@@ -16,14 +18,14 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake --preset default
+	cmake --preset default -DPython3_EXECUTABLE=$(PYTHON)
 	cmake --build --preset default -j $(JOBS)
 
 test-default: build
 	$(XVFB) ctest --preset default -j $(JOBS)
 
 test-asan: deps
-	cmake --preset asan
+	cmake --preset asan -DPython3_EXECUTABLE=$(PYTHON)
 	cmake --build --preset asan -j $(JOBS)
 	$(XVFB) ctest --preset asan -j $(JOBS)
 
@@ -43,9 +45,12 @@ demo: build
 	scripts/run-demo.sh build/default
 
 bench: deps
-	cmake --preset release
+	cmake --preset release -DPython3_EXECUTABLE=$(PYTHON)
 	cmake --build --preset release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+	@echo "== bench/python_bench.py"
+	VX_LIBRARY_PATH=build/release/core:build/release/util:build/release/hw PYTHONPATH=python \
+		DISPLAY= $(PYTHON) bench/python_bench.py
 
 clean:
 	rm -rf build

@@ -9,6 +9,9 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libgl1-mesa-dri libegl-mesa0
     clang libclang-rt-14-dev
+    # The Python package: NumPy and pytest for /usr/bin/python3, venv and setuptools for a pip
+    # install; CMake's FindPython3 reports NumPy only with the interpreter's headers.
+    python3-numpy python3-pytest python3-venv python3-setuptools python3-wheel python3-dev
 )
 
 missing=()
