@@ -460,3 +460,39 @@ def test_a_window_on_an_x_display():
         assert display.process_events()
         picture = display.snapshot()
         assert picture.ndim == 3 and picture.any()
+
+
+def test_packed_words_are_what_the_kit_makes_of_colours_and_plane_indices(display):
+    rng = np.random.default_rng(5)
+    frame = rng.integers(0, 256, size=(H, W, 4), dtype=np.uint8)
+    frame[..., 3] &= 0x1F  # plane indices 0..31 (20 to 31 name no plane, but pack all the same)
+    converted = []
+    display.on_frame(lambda words: converted.append(words.copy()))
+    display.render_plane(frame, region=(0, 0), order="rgbp")  # format 74
+    z = frame[..., 3].astype(np.int64) * 32
+    packed = vx.pack_words(frame[..., :3], z)
+    assert (converted[0] == packed).all()
+    rgb, unpacked_z = vx.unpack_words(packed)
+    assert (rgb == frame[..., :3] & 0xF8).all() and (unpacked_z == z).all()
+    with pytest.raises(ValueError):
+        vx.pack_words(frame[..., :3], 1024)
+    with pytest.raises(TypeError):
+        vx.pack_words(frame[..., :3].astype(np.uint16))
+
+
+def test_a_valid_frame_does_not_vouch_for_the_next_one(display):
+    words = np.zeros((H, W), np.uint32)
+    display.render_plane(words, region=(0, 0))
+    with pytest.raises(TypeError):
+        display.render_plane(words, region=(0.0, 0))
+    with pytest.raises(ValueError):
+        display.render_plane(np.zeros((W, H), np.uint32).T, region=(0, 0))  # same shape
+    frame, depth = np.zeros((H, W, 3), np.uint8), np.zeros((H, W), np.uint16)
+    display.render_plane(frame, depth, region=(0, 0))
+    with pytest.raises(ValueError):
+        display.render_plane(frame, read_only(depth), region=(0, 0))
+    region = [0, 0]
+    display.render_plane(words, region=region)
+    region[0] = 1024 - W + 1  # the same list, changed
+    with pytest.raises(ValueError):
+        display.render_plane(words, region=region)

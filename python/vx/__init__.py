@@ -37,6 +37,7 @@ from .card import Card  # noqa: E402
 from .display import Display, EmulatorMessage  # noqa: E402
 from .files import (load_mvd, load_mvd_into, load_raw, load_tga, load_tga_into,  # noqa: E402
                     parse_raw_filename, save_mvd, save_raw, save_tga)
+from .words import pack_words, unpack_words  # noqa: E402
 
 import atexit as _atexit  # noqa: E402
 

@@ -85,7 +85,7 @@ def plane_format(colour, depth, order):
         if depth is not None:
             raise ValueError("plane words (uint32, format 75) carry their depth; pass no depth "
                              "array")
-        if order not in ("rgb", "words"):
+        if order != "rgb":
             raise ValueError("plane words (uint32, format 75) have one layout; order %r does not "
                              "apply" % (order,))
         return c.FORMAT_MVD32, colour.shape

@@ -93,6 +93,7 @@ class Display:
         self._on_frame = None
         self._c_callback = FrameCallback(self._frame)
         self._frame_shape = (0, 0)
+        self._plane_key = self._plane_choice = None
         self._format = None  # the data format last set, None after start-up
         self._region = None  # (mode, x, y, z, width, height, depth) last sent
         self._user_bounds16 = (0, 0)
@@ -191,12 +192,12 @@ class Display:
         uint8 (h, w, 4)             None               "rgb" / "rgbz"       72 RGBZ
         uint8 (h, w, 4)             None               "bgr" / "bgrz"       73 BGRZ
         uint8 (h, w, 4)             None               "rgbp"               74 RGBP
-        uint32 (h, w) plane words   None               "rgb" (any layout)   75 MVD32
+        uint32 (h, w) plane words   None               "rgb" (default)      75 MVD32
         ==========================  =================  ===================  ============
 
-        Byte 3 of a 4-byte pixel is ignored (70, 71: the byte before blue for "xbgr"), an
-        8-bit depth (72, 73) or a plane index (74). uint16 and uint32 arrays are
-        little-endian.
+        The byte of a 4-byte pixel that is not colour is unused (70: byte 3; 71: byte 0,
+        "xbgr"), an 8-bit depth (72, 73) or a plane index in its low 5 bits (74). uint16 and
+        uint32 arrays are little-endian.
 
         region: None for the whole plane (the frame is then 748 x 1024), ``(x, y)`` for a
             rectangle of the frame's size at that origin, or ``(x, y, width, height)``; it must
@@ -210,15 +211,29 @@ class Display:
         The on_frame callback, if any, sees the converted frame before it is shown.
         """
         self._guard()
-        fmt, (height, width) = _arrays.plane_format(colour, depth, order)
-        if region is None:
-            if (height, width) != c.PLANE_SHAPE:
-                raise ValueError("a frame of %d x %d pixels (width x height) is not the whole "
-                                 "plane; give region=(x, y) or (x, y, %d, %d)"
-                                 % (width, height, width, height))
-            mode = (c.RENDER_FULL_PLANE, 0, 0, 0, 0, 0, 0)
+        # A script shows frames of one kind over and over: the format and region that the last
+        # call's array kinds and arguments gave are kept, keyed by everything they depend on.
+        try:
+            key = (type(colour), colour.dtype, colour.shape, order, type(depth),
+                   None if depth is None else (depth.dtype, depth.shape),
+                   None if region is None else (tuple(region), tuple(map(type, region))))
+        except (AttributeError, TypeError):
+            key = None
+        if key is not None and key == self._plane_key:
+            fmt, mode, shape = self._plane_choice
         else:
-            mode = self._plane_region(region, width, height)
+            fmt, shape = _arrays.plane_format(colour, depth, order)
+            height, width = shape
+            if region is None:
+                if shape != c.PLANE_SHAPE:
+                    raise ValueError("a frame of %d x %d pixels (width x height) is not the "
+                                     "whole plane; give region=(x, y) or (x, y, %d, %d)"
+                                     % (width, height, width, height))
+                mode = (c.RENDER_FULL_PLANE, 0, 0, 0, 0, 0, 0)
+            else:
+                mode = self._plane_region(region, width, height)
+            if key is not None:
+                self._plane_key, self._plane_choice = key, (fmt, mode, shape)
         _arrays.require_layout(colour, "colour",
                                writeable=fmt in _arrays.DEPTH_BUFFER_FORMATS
                                and self._get_int(c.GET_DEPTH_SCAN_METHOD)
@@ -228,9 +243,14 @@ class Display:
             depth_address = depth.ctypes.data
         else:
             depth_address = None
-        self._select(fmt, mode)
-        self._frame_shape = (height, width)
-        self._call(_lib.vxRenderBuffer, "vxRenderBuffer", colour.ctypes.data, depth_address)
+        if fmt != self._format or mode != self._region:
+            self._select(fmt, mode)
+        self._frame_shape = shape
+        status = _lib.vxRenderBuffer(colour.ctypes.data, depth_address)
+        if self._pending is not None:
+            self._raise_pending()
+        if status:
+            raise VxError(status, "vxRenderBuffer")
 
     def render_block(self, volume, origin=(0, 0, 0), order="rgb"):
         """Shows a block of voxels, written straight into planes z .. z + depth - 1 (render
@@ -240,13 +260,13 @@ class Display:
         ===============================  ===================  ============
         volume                           order                format
         ===============================  ===================  ============
-        uint32 (d, h, w) plane words     "rgb" (any layout)   75 MVD32
+        uint32 (d, h, w) plane words     "rgb" (default)      75 MVD32
         uint8 (d, h, w, 3)               "rgb"                76 RGB
         uint8 (d, h, w, 3)               "bgr"                77 BGR
         uint8 (d, h, w, 4)               "rgb" / "rgbx"       78 RGBX
         uint8 (d, h, w, 4)               "bgr" / "xbgr"       79 XBGR
-        uint16 (d, h, w) grey            "rgb"                80 GRAY16 (high byte shown)
-        uint8 (d, h, w) grey             "rgb"                81 GRAY8
+        uint16 (d, h, w) grey            "rgb" (default)      80 GRAY16 (high byte shown)
+        uint8 (d, h, w) grey             "rgb" (default)      81 GRAY8
         ===============================  ===================  ============
 
         origin: (x, y, z) of the block's first voxel; the block must lie inside the 1024 x 748
