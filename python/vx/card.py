@@ -113,16 +113,17 @@ class Card:
             raise ValueError("command %d needs %d arguments" % (record[0], needed))
         record += [0] * (c.CMD_RECORD_INTS - len(record))
         words = (ctypes.c_int * c.CMD_RECORD_INTS)(*record)
-        self._check(_lib.vxHwSendCommand(words), "vxHwSendCommand")
+        status = _lib.vxHwSendCommand(words)
+        self._frame = None  # every send first waits for (or ends) the previous transfer
+        self._check(status, "vxHwSendCommand")
         announced = _announced_words(record)
         if announced is not None:
             self._announced = announced
-        self._frame = None  # the send waited for the previous transfer
 
     def send_frame(self, words):
         """Sends plane words, a uint32 array of exactly the announced number of words (any
-        shape, C-contiguous). The board reads them after this returns, so the Card keeps the
-        array until the next send; do not change it meanwhile."""
+        shape, C-contiguous). The board reads them after this returns: the Card keeps the array
+        until the next send, reset or close has returned; do not change it meanwhile."""
         self._guard()
         if not isinstance(words, np.ndarray):
             raise TypeError("words must be a NumPy array, not %s" % type(words).__name__)
@@ -141,6 +142,7 @@ class Card:
         """Resets the card by pulsing both strobe lines (``vxHwDoGlobalReset``)."""
         self._guard()
         result = _lib.vxHwDoGlobalReset()
+        self._frame = None  # the reset ends the transfer in flight
         if result:
             raise VxError(c.ERR_OUTPUT_CARD, "vxHwDoGlobalReset",
                           "the board refused a line change (%d)" % result)
