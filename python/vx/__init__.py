@@ -21,6 +21,7 @@ bare ctypes functions, one attribute per export.
 """
 
 from . import _bindings, _errors
+from . import constants as _constants
 from .constants import *  # noqa: F401,F403  (the kit's numbers, VX_ prefix dropped)
 from ._errors import VxError, status_text
 
@@ -44,3 +45,8 @@ import atexit as _atexit  # noqa: E402
 _atexit.register(_display._close_at_exit)
 
 __version__ = "0.1.0"
+
+__all__ = ["Card", "Display", "EmulatorMessage", "VxError", "lib", "load_mvd", "load_mvd_into",
+           "load_raw", "load_tga", "load_tga_into", "pack_words", "parse_raw_filename",
+           "save_mvd", "save_raw", "save_tga", "status_text", "unpack_words"]
+__all__ += [name for name in dir(_constants) if name.isupper()]

@@ -7,7 +7,6 @@ import warnings
 import numpy as np
 
 from . import _arrays
-from . import _errors
 from . import constants as c
 from ._bindings import FrameCallback, MessageHandler
 from ._errors import VxError, check
@@ -105,12 +104,17 @@ class Display:
                           "another vx.Display is open; close it first")
         check(_lib.vxEmuSetOffscreen(1 if offscreen else 0), "vxEmuSetOffscreen")
         _open_display = self
-        try:
-            self._call(_lib.vxInitialize, "vxInitialize", buffer_pixels)
-        except BaseException:
+        status = _lib.vxInitialize(buffer_pixels)
+        self._open = status == c.OK
+        pending, self._pending = self._pending, None
+        if pending is not None or status:
+            # A start-up that raises leaves nothing open behind it.
+            if self._open:
+                self.close()
             _open_display = None
-            raise
-        self._open = True
+            if pending is not None:
+                raise pending
+            check(status, "vxInitialize")
 
     # ---- lifecycle ---------------------------------------------------------------------------
 
