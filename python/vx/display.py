@@ -457,7 +457,9 @@ class Display:
 
     def menu_command(self, command):
         """Runs a command of the emulator's menu as if chosen (vx.MENU_...; "Exit" is
-        refused). Toggles such as MENU_BOUNDING_BOX switch their option each time."""
+        refused). Toggles such as MENU_BOUNDING_BOX switch their option each time. MENU_ABOUT
+        and MENU_KEYBOARD_CONTROLS open modal dialogs when the emulator has a window (they
+        wait for the user); offscreen their text arrives as a message."""
         self._guard()
         command = _arrays.as_int(command, "command")
         self._call(_lib.vxEmuRunMenuCommand, "vxEmuRunMenuCommand", command)
