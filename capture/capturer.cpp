@@ -1,0 +1,68 @@
+#include "capturer.h"
+
+#include "capture_session.h"
+
+namespace vx::capture {
+
+Capturer::Capturer(const Options &options, StatusRecord &status, FrameSink &sink)
+    : options_(options), status_(status), sink_(sink) {}
+
+bool Capturer::claimDrawable(Display *display, GLXDrawable drawable) {
+    if (!display_) {
+        display_ = display;
+        drawable_ = drawable;
+        return true;
+    }
+    if (display_ == display && drawable_ == drawable) return true;
+    status_.note(kEventOtherDrawables);
+    return false;
+}
+
+void Capturer::beforeSwap(Display *display, GLXDrawable drawable) {
+    status_.glxSwaps.fetch_add(1, std::memory_order_relaxed);
+    if (disabled_.load(std::memory_order_relaxed)) return;
+    GLXContext context = glXGetCurrentContext();
+    if (!context || glXGetCurrentDisplay() != display || glXGetCurrentDrawable() != drawable ||
+        glXGetCurrentReadDrawable() != drawable)
+        return;
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!claimDrawable(display, drawable) || !sink_.accepting()) return;
+    ++seen_;
+    status_.seen.fetch_add(1, std::memory_order_relaxed);
+    if ((seen_ - 1) % std::uint64_t(options_.every) != 0 || frameLimitReached()) return;
+    if (!sink_.ready()) {
+        status_.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+
+    if (facts_.context != context) facts_ = probeContext(context);
+    unsigned width = 0, height = 0;
+    glXQueryDrawable(display, drawable, GLX_WIDTH, &width);
+    glXQueryDrawable(display, drawable, GLX_HEIGHT, &height);
+    if (width > 65535 || height > 65535 || !readFramebuffer(facts_, int(width), int(height), fill_))
+        return;
+
+    if (!fill_.hasDepth && !saidNoDepth_) {
+        say("the program's window has no depth buffer: its colour is shown on one plane");
+        status_.note(kEventNoDepth);
+        saidNoDepth_ = true;
+    }
+    fill_.nearPlane = fill_.farPlane = 0.0;
+    if (fill_.hasDepth && !options_.planesGiven()) {
+        if (projectionPlanes(facts_, fill_.nearPlane, fill_.farPlane)) {
+            planesFound_ = true;
+        } else if (!planesFound_ && !saidNoPlanes_) {
+            say("the program's near and far planes were not found (it has no perspective "
+                "projection matrix in a compatibility context): depth is spread as stored "
+                "until they are; give --near and --far");
+            saidNoPlanes_ = true;
+        }
+    }
+    if (sink_.post(fill_))
+        handed_.fetch_add(1, std::memory_order_relaxed);
+    else
+        status_.dropped.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace vx::capture
