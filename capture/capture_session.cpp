@@ -18,6 +18,7 @@ namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 constexpr auto kSnapshotInterval = std::chrono::seconds(1);
 constexpr auto kFinishWait = std::chrono::seconds(10);
+constexpr auto kStartWait = std::chrono::seconds(20);
 constexpr std::size_t kPlanePixels = std::size_t(kPlaneWidth) * kPlaneHeight;
 
 // The session of this process: its frame callback keeps the words, its end comes at exit.
@@ -34,6 +35,10 @@ constexpr ScanSettings kScanSettings[] = {
     {ScanMethod::BlankFar, {205, 209, 209}, {206, 208, 210}},
     {ScanMethod::Fixed, {206, 208, 209}, {206, 208, 209}},
 };
+
+void finishAtExit() {
+    if (g_session) g_session->finish();
+}
 
 } // namespace
 
@@ -55,13 +60,19 @@ CaptureSession::~CaptureSession() {
 bool CaptureSession::post(RawFrame &frame) {
     if (!mailbox_.post(frame)) return false;
     std::call_once(started_, [this] {
+        g_session = this;
         try {
             thread_ = std::thread([this] { run(); });
         } catch (const std::system_error &) {
             say("no thread for the capture; nothing is captured");
             status_.note(kEventKitFailed);
             mailbox_.close();
+            return;
         }
+        // The program goes on once the kit has started and shown this first frame (see
+        // run()), so that its exit cannot begin while the kit is still making its objects.
+        std::unique_lock<std::mutex> lock(doneMutex_);
+        doneSignal_.wait_for(lock, kStartWait, [this] { return firstShown_ || done_; });
     });
     return true;
 }
@@ -84,6 +95,18 @@ void CaptureSession::run() {
                 break;
             }
             convert(frame);
+            if (!firstShown_) {
+                // The exit of the program runs the handlers it has in the reverse order of
+                // their registration. This one comes after the program's drawing libraries
+                // and the kit have made their objects (the kit makes its own as it starts,
+                // draws and takes snapshots), so it ends the capture before any of them goes.
+                std::atexit(finishAtExit);
+                {
+                    std::lock_guard<std::mutex> lock(doneMutex_);
+                    firstShown_ = true;
+                }
+                doneSignal_.notify_all();
+            }
         } else if (taken == FrameMailbox::Taken::Closed) {
             break;
         }
@@ -103,17 +126,11 @@ void CaptureSession::run() {
 }
 
 bool CaptureSession::startKit(bool hasDepth) {
-    g_session = this;
     std::string error;
     if (!loadKitLibrary(kit_, error)) {
         say("cannot load the kit (" + error + "); nothing is captured");
         return false;
     }
-    // At the program's exit the capture must end before the kit's own static objects go,
-    // which were made just now: a handler registered after them runs before them.
-    std::atexit([] {
-        if (g_session) g_session->finish();
-    });
     try {
         rgbx_.resize(kPlanePixels * 4);
         depth_.resize(kPlanePixels);

@@ -55,6 +55,7 @@ class CaptureSession final : public FrameSink {
     std::thread thread_;
     std::mutex doneMutex_;
     std::condition_variable doneSignal_;
+    bool firstShown_ = false; // the kit has started and shown the first frame
     bool done_ = false;
 
     // Capture thread only.

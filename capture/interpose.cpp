@@ -78,6 +78,9 @@ void endProgram() {
     static std::atomic<bool> ending{false};
     if (ending.exchange(true)) return;
     g_runtime->status->note(vx::capture::kEventFrameLimit);
+    // The last frames are converted and the kit shut down before anything of the process
+    // goes.
+    g_runtime->session->finish();
     std::exit(0);
 }
 
