@@ -254,13 +254,24 @@ void CaptureSession::finalWork(bool shutDownKit) {
     }
 }
 
+void CaptureSession::holdIfEnding() {
+    if (!ending_.load(std::memory_order_relaxed)) return;
+    ++held_;
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 void CaptureSession::finish() {
     std::call_once(finished_, [this] {
         mailbox_.close();
         if (!thread_.joinable()) return;
         if (std::this_thread::get_id() == thread_.get_id()) {
             // The emulator's "Exit" ends the program from inside the kit's event handling:
-            // the kit stays as it is while the process ends.
+            // the kit stays as it is while the process ends. The program's drawing thread
+            // is held at its next swap first (for a moment at most: it may be waiting for
+            // something else).
+            ending_ = true;
+            for (int i = 0; i < 200 && held_.load() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             finalWork(false);
             thread_.detach();
             return;

@@ -32,6 +32,11 @@ class CaptureSession final : public FrameSink {
     // The first frame starts the capture thread.
     bool post(RawFrame &frame) override;
 
+    // Program side, at every swap: while the emulator's "Exit" ends the process from the
+    // capture thread, a program thread that comes to swap waits here for the end, so that it
+    // draws nothing more while the process comes apart under it.
+    void holdIfEnding();
+
     // Ends the capture: no more frames, the pending one converted, the MVD file written, the
     // kit shut down. Waits a few seconds at most for the capture thread; called at the
     // program's exit, from whichever thread exits (also the capture thread itself, when the
@@ -55,6 +60,8 @@ class CaptureSession final : public FrameSink {
     std::thread thread_;
     std::mutex doneMutex_;
     std::condition_variable doneSignal_;
+    std::atomic<bool> ending_{false}; // "Exit" is ending the process
+    std::atomic<int> held_{0};        // program threads waiting for the end
     bool firstShown_ = false; // the kit has started and shown the first frame
     bool done_ = false;
 

@@ -218,6 +218,7 @@ VXCAPTURE_HIDDEN void vxcaptureSwapBuffers(Display *display, GLXDrawable drawabl
         if (real) real(display, drawable);
         return;
     }
+    g_runtime->session->holdIfEnding();
     guard = true;
     g_runtime->capturer->beforeSwap(display, drawable);
     if (real) real(display, drawable);

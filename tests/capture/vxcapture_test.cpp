@@ -6,6 +6,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -380,12 +381,19 @@ class Started {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT, 0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT, 0644);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        // A process group of its own, so that a failed test ends the captured program too.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Started() {
         if (pid_ > 0) {
-            kill(pid_, SIGKILL);
+            kill(-pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
     }
@@ -435,6 +443,59 @@ Window findEmulator(Display *dpy, Window w, long pid) {
     return found;
 }
 
+// Starts a captured capture_scene in the emulator window and returns that window (0 when
+// it does not appear); `pid` receives the program's process id.
+Window startWindowed(Display *dpy, const std::string &pidFile, long &pid) {
+    pid = -1;
+    Window emulator = 0;
+    for (int i = 0; i < 300 && !emulator; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (pid < 0) std::ifstream(pidFile) >> pid;
+        if (pid > 0) emulator = findEmulator(dpy, DefaultRootWindow(dpy), pid);
+    }
+    return emulator;
+}
+
+TEST_F(Vxcapture, TheEmulatorsExitEndsTheProgram) {
+    // Unless "Exit" ends it, the program stops by itself after a while, saying so.
+    const std::string pidFile = path("pid"), mvd = path("exit.mvd"), stop = path("stop");
+    Started run(VXCAPTURE_PATH,
+                {"--mvd", mvd, "--", CAPTURE_SCENE, "--frames", "10000000", "--pid-file", pidFile,
+                 "--until-file", stop},
+                dir_);
+    Display *dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    long pid = -1;
+    const Window emulator = startWindowed(dpy, pidFile, pid);
+    ASSERT_NE(emulator, Window(0)) << "no emulator window";
+    // File > Exit with the pointer: the menu bar's first menu, then its first item.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, emulator, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    auto click = [dpy](int px, int py) {
+        XTestFakeMotionEvent(dpy, -1, px, py, 0);
+        XTestFakeButtonEvent(dpy, 1, True, 0);
+        XSync(dpy, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeButtonEvent(dpy, 1, False, 0);
+        XSync(dpy, False);
+    };
+    click(x + 18, y + 12);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    click(x + 25, y + 37);
+    XCloseDisplay(dpy);
+    for (int i = 0; i < 200 && kill(pid_t(pid), 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ofstream(stop) << "stop\n";
+    const Outcome o = run.finish();
+    EXPECT_EQ(o.out, ""); // ended by "Exit", not at its own end
+    EXPECT_EQ(o.exitStatus, 0) << o.err;
+    EXPECT_TRUE(contains(lastLine(o.err), "; last frame saved in " + mvd)) << o.err;
+    EXPECT_EQ(loadFrame(mvd).width, kWidth);
+}
+
 TEST_F(Vxcapture, ClosingTheEmulatorWindowStopsCapturingAndTheProgramRunsOn) {
     const std::string pidFile = path("pid"), stop = path("stop");
     Started run(VXCAPTURE_PATH,
@@ -443,12 +504,7 @@ TEST_F(Vxcapture, ClosingTheEmulatorWindowStopsCapturingAndTheProgramRunsOn) {
     ASSERT_NE(dpy, nullptr);
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }); // windows of other tests vanish
     long pid = -1;
-    Window emulator = 0;
-    for (int i = 0; i < 300 && !emulator; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (pid < 0) std::ifstream(pidFile) >> pid;
-        if (pid > 0) emulator = findEmulator(dpy, DefaultRootWindow(dpy), pid);
-    }
+    const Window emulator = startWindowed(dpy, pidFile, pid);
     ASSERT_NE(emulator, Window(0)) << "no emulator window";
     XEvent e{};
     e.xclient.type = ClientMessage;
