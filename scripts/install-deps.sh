@@ -8,6 +8,7 @@ packages=(
     libfltk1.3-dev libgl-dev libglu1-mesa-dev libegl-dev libx11-dev libxtst-dev libpng-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libgl1-mesa-dri libegl-mesa0
+    mesa-utils libglfw3-dev   # what the capture tests run: glxgears, a GLFW program
     clang libclang-rt-14-dev
     # The Python package: NumPy and pytest for /usr/bin/python3, venv and setuptools for a pip
     # install; CMake's FindPython3 reports NumPy only with the interpreter's headers.

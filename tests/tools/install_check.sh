@@ -39,4 +39,21 @@ cat "$work/vxtool.err"
 grep -qx "vxtool: convert: $work/cmake.png: invalid file extension (expected .mvd, .tga or .raw)" \
     "$work/vxtool.err"
 DISPLAY= "$prefix/bin/vxtool" --version
+
+if [ -e "$build/capture/libvxcapture.so" ]; then
+    echo "== the installed vxcapture finds its library"
+    test -e "$prefix/lib/libvxcapture.so" || { echo "missing after install: lib/libvxcapture.so"; exit 1; }
+    DISPLAY= "$prefix/bin/vxcapture" -- true 2> "$work/vxcapture.err"
+    cat "$work/vxcapture.err"
+    grep -qx "vxcapture: true: never swapped buffers through glXSwapBuffers; nothing captured" \
+        "$work/vxcapture.err"
+    # With a display, a real capture: the installed library loads the installed kit.
+    if [ -n "${DISPLAY:-}" ] && [ -x "$build/tests/capture/capture_scene" ]; then
+        "$prefix/bin/vxcapture" --offscreen --frames 1 --mvd "$work/captured.mvd" -- \
+            "$build/tests/capture/capture_scene" 2> "$work/vxcapture.err"
+        cat "$work/vxcapture.err"
+        grep -q "1 converted" "$work/vxcapture.err"
+        test -s "$work/captured.mvd"
+    fi
+fi
 echo "install check passed"
