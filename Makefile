@@ -47,7 +47,8 @@ demo: build
 bench: deps
 	cmake --preset release -DPython3_EXECUTABLE=$(PYTHON)
 	cmake --build --preset release -j $(JOBS)
-	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+	@for b in build/release/bench/bench_*; do echo "== $$b"; \
+		case $$b in *bench_capture) $(XVFB) $$b;; *) $$b;; esac; done
 	@echo "== bench/python_bench.py"
 	VX_LIBRARY_PATH=build/release/core:build/release/util:build/release/hw PYTHONPATH=python \
 		DISPLAY= $(PYTHON) bench/python_bench.py

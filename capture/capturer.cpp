@@ -4,6 +4,10 @@
 
 namespace vx::capture {
 
+namespace {
+constexpr auto kSizeInterval = std::chrono::milliseconds(100);
+}
+
 Capturer::Capturer(const Options &options, StatusRecord &status, FrameSink &sink)
     : options_(options), status_(status), sink_(sink) {}
 
@@ -37,11 +41,20 @@ void Capturer::beforeSwap(Display *display, GLXDrawable drawable) {
     }
 
     if (facts_.context != context) facts_ = probeContext(context);
-    unsigned width = 0, height = 0;
-    glXQueryDrawable(display, drawable, GLX_WIDTH, &width);
-    glXQueryDrawable(display, drawable, GLX_HEIGHT, &height);
-    if (width > 65535 || height > 65535 || !readFramebuffer(facts_, int(width), int(height), fill_))
-        return;
+    // Asking the server for the size waits for it (behind the presentation of the previous
+    // frame, often longer than the read-back itself), so the size is asked for again only
+    // after a while: a resize shows within a tenth of a second, and reading a stale size
+    // meanwhile only reads pixels that OpenGL leaves undefined, without an error.
+    const auto now = std::chrono::steady_clock::now();
+    if (width_ == 0 || now - sized_ >= kSizeInterval) {
+        unsigned width = 0, height = 0;
+        glXQueryDrawable(display, drawable, GLX_WIDTH, &width);
+        glXQueryDrawable(display, drawable, GLX_HEIGHT, &height);
+        width_ = width <= 65535 ? int(width) : 0;
+        height_ = height <= 65535 ? int(height) : 0;
+        sized_ = now;
+    }
+    if (!readFramebuffer(facts_, width_, height_, fill_)) return;
 
     if (!fill_.hasDepth && !saidNoDepth_) {
         say("the program's window has no depth buffer: its colour is shown on one plane");

@@ -5,6 +5,7 @@
 #include <GL/glx.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -47,6 +48,8 @@ class Capturer {
     Display *display_ = nullptr;
     GLXDrawable drawable_ = 0;
     ContextFacts facts_;
+    int width_ = 0, height_ = 0; // the drawable's size when last asked
+    std::chrono::steady_clock::time_point sized_{};
     RawFrame fill_;
     std::uint64_t seen_ = 0;
     bool planesFound_ = false;
