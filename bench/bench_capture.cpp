@@ -55,8 +55,9 @@ class Drawable {
             if (!dpy_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!dpy_) return;
-        int attribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                         GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 24, None};
+        int attribs[] = {
+            GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
+            8,        GLX_DEPTH_SIZE,   24,           None};
         XVisualInfo *vi = glXChooseVisual(dpy_, DefaultScreen(dpy_), attribs);
         if (!vi) return;
         XSetWindowAttributes swa{};
@@ -146,15 +147,22 @@ void Readback(benchmark::State &state) {
         for (int k = 0; k < 3; ++k) {
             d.draw(++frame);
             switch ((turn + k) % 3) {
-            case 0: plain16 += secondsOf(readPlain16); break;
-            case 1: plain32 += secondsOf(readPlain32); break;
-            default: capture += secondsOf(readCapture); break;
+            case 0:
+                plain16 += secondsOf(readPlain16);
+                break;
+            case 1:
+                plain32 += secondsOf(readPlain32);
+                break;
+            default:
+                capture += secondsOf(readCapture);
+                break;
             }
         }
         benchmark::DoNotOptimize(sink.kept.rgba.data());
         benchmark::DoNotOptimize(rgba.data());
     }
-    if (sink.kept.width != kWidth || status.dropped.load() != 0) state.SkipWithError("not captured");
+    if (sink.kept.width != kWidth || status.dropped.load() != 0)
+        state.SkipWithError("not captured");
     const double n = double(state.iterations());
     state.counters["plain16_ms"] = plain16 / n * 1e3;
     state.counters["plain32_ms"] = plain32 / n * 1e3;
@@ -176,8 +184,10 @@ void DroppedSwap(benchmark::State &state) {
     BenchSink sink;
     sink.free = false;
     Capturer capturer(options, status, sink);
-    for (auto _ : state) capturer.beforeSwap(d.display(), d.window());
-    if (status.dropped.load() != std::uint64_t(state.iterations())) state.SkipWithError("not dropped");
+    for (auto _ : state)
+        capturer.beforeSwap(d.display(), d.window());
+    if (status.dropped.load() != std::uint64_t(state.iterations()))
+        state.SkipWithError("not dropped");
 }
 BENCHMARK(DroppedSwap)->Unit(benchmark::kMicrosecond);
 
@@ -189,7 +199,8 @@ void Layout(benchmark::State &state) {
     f.hasDepth = true;
     f.rgba.assign(std::size_t(kWidth) * kHeight * 4, 0x80);
     f.depth.resize(std::size_t(kWidth) * kHeight);
-    for (std::size_t i = 0; i < f.depth.size(); ++i) f.depth[i] = i % 3 ? std::uint32_t(i * 2654435761u) : 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < f.depth.size(); ++i)
+        f.depth[i] = i % 3 ? std::uint32_t(i * 2654435761u) : 0xFFFFFFFFu;
     std::vector<std::uint8_t> rgbx(std::size_t(kPlaneWidth) * kPlaneHeight * 4);
     std::vector<std::uint16_t> depth(std::size_t(kPlaneWidth) * kPlaneHeight);
     for (auto _ : state) {

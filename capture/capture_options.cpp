@@ -127,9 +127,10 @@ std::vector<std::pair<std::string, std::string>> environmentOf(const Options &o)
 
 Options takeOptionsFromEnvironment(std::vector<std::string> &errors) {
     static const std::pair<const char *, const char *> kVariables[] = {
-        {kEnvNear, "near"},         {kEnvFar, "far"},       {kEnvScan, "scan"},
-        {kEnvEvery, "every"},       {kEnvOffscreen, "offscreen"},
-        {kEnvSnapshots, "snapshots"}, {kEnvFrames, "frames"}, {kEnvMvd, "mvd"},
+        {kEnvNear, "near"},           {kEnvFar, "far"},
+        {kEnvScan, "scan"},           {kEnvEvery, "every"},
+        {kEnvOffscreen, "offscreen"}, {kEnvSnapshots, "snapshots"},
+        {kEnvFrames, "frames"},       {kEnvMvd, "mvd"},
         {kEnvStatusFd, "status-fd"},
     };
     Options o;
@@ -137,7 +138,8 @@ Options takeOptionsFromEnvironment(std::vector<std::string> &errors) {
         const char *value = std::getenv(variable);
         if (!value) continue;
         std::string error;
-        if (!setOption(o, name, value, error)) errors.push_back(std::string(variable) + ": " + error);
+        if (!setOption(o, name, value, error))
+            errors.push_back(std::string(variable) + ": " + error);
         unsetenv(variable);
     }
     std::string error;

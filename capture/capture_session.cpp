@@ -42,7 +42,9 @@ void finishAtExit() {
 
 } // namespace
 
-void say(const std::string &text) { std::fprintf(stderr, "vxcapture: %s\n", text.c_str()); }
+void say(const std::string &text) {
+    std::fprintf(stderr, "vxcapture: %s\n", text.c_str());
+}
 
 bool &captureGuard() {
     static thread_local bool guard = false;
@@ -238,9 +240,9 @@ void CaptureSession::finalWork(bool shutDownKit) {
     if (!options_.mvdPath.empty() && haveWords_) {
         const std::string comment =
             "captured by vxcapture from " + program_ + ", frame " + std::to_string(converted_);
-        const unsigned status = kit_.saveMvdFile(options_.mvdPath.c_str(), 0, kPlaneWidth,
-                                                 kPlaneHeight, 0, lastWords_.data(),
-                                                 comment.c_str());
+        const unsigned status =
+            kit_.saveMvdFile(options_.mvdPath.c_str(), 0, kPlaneWidth, kPlaneHeight, 0,
+                             lastWords_.data(), comment.c_str());
         if (status == VX_OK) {
             status_.note(kEventMvdSaved);
         } else {
@@ -257,7 +259,8 @@ void CaptureSession::finalWork(bool shutDownKit) {
 void CaptureSession::holdIfEnding() {
     if (!ending_.load(std::memory_order_relaxed)) return;
     ++held_;
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 void CaptureSession::finish() {

@@ -62,7 +62,7 @@ class CaptureSession final : public FrameSink {
     std::condition_variable doneSignal_;
     std::atomic<bool> ending_{false}; // "Exit" is ending the process
     std::atomic<int> held_{0};        // program threads waiting for the end
-    bool firstShown_ = false; // the kit has started and shown the first frame
+    bool firstShown_ = false;         // the kit has started and shown the first frame
     bool done_ = false;
 
     // Capture thread only.

@@ -36,12 +36,14 @@ void layoutFrame(const RawFrame &f, std::uint8_t *rgbx, std::uint16_t *depth) {
     thread_local std::vector<int> columns;
     columns.resize(std::size_t(p.width));
     for (int i = 0; i < p.width; ++i)
-        columns[std::size_t(i)] = int((2 * std::int64_t(i) + 1) * f.width / (2 * std::int64_t(p.width)));
+        columns[std::size_t(i)] =
+            int((2 * std::int64_t(i) + 1) * f.width / (2 * std::int64_t(p.width)));
     const bool unscaled = p.width == f.width && p.height == f.height;
 
     bool anyNear = false;
     for (int j = 0; j < p.height; ++j) {
-        const int fromTop = int((2 * std::int64_t(j) + 1) * f.height / (2 * std::int64_t(p.height)));
+        const int fromTop =
+            int((2 * std::int64_t(j) + 1) * f.height / (2 * std::int64_t(p.height)));
         const std::size_t src = std::size_t(f.height - 1 - fromTop) * std::size_t(f.width);
         const std::size_t dst = std::size_t(p.y + j) * kPlaneWidth + std::size_t(p.x);
         // Byte 3 of a format 70 pixel is ignored, so alpha may stay there.

@@ -67,7 +67,9 @@ class Extensions {
         }
         list_ += ' ';
     }
-    bool has(const char *name) const { return list_.find(' ' + std::string(name) + ' ') != std::string::npos; }
+    bool has(const char *name) const {
+        return list_.find(' ' + std::string(name) + ' ') != std::string::npos;
+    }
 
   private:
     std::string list_;
@@ -88,16 +90,16 @@ struct FloatState {
     GLfloat wanted;
 };
 constexpr IntState kPackStates[] = {
-    {GL_PACK_SWAP_BYTES, 0}, {GL_PACK_LSB_FIRST, 0},  {GL_PACK_ROW_LENGTH, 0},
+    {GL_PACK_SWAP_BYTES, 0}, {GL_PACK_LSB_FIRST, 0},   {GL_PACK_ROW_LENGTH, 0},
     {GL_PACK_SKIP_ROWS, 0},  {GL_PACK_SKIP_PIXELS, 0}, {GL_PACK_ALIGNMENT, 4},
 };
 constexpr IntState kPackImageStates[] = {{GL_PACK_IMAGE_HEIGHT, 0}, {GL_PACK_SKIP_IMAGES, 0}};
 constexpr IntState kTransferIntStates[] = {
     {GL_MAP_COLOR, 0}, {GL_MAP_STENCIL, 0}, {GL_INDEX_SHIFT, 0}, {GL_INDEX_OFFSET, 0}};
 constexpr FloatState kTransferFloatStates[] = {
-    {GL_RED_SCALE, 1.0f}, {GL_GREEN_SCALE, 1.0f}, {GL_BLUE_SCALE, 1.0f}, {GL_ALPHA_SCALE, 1.0f},
-    {GL_DEPTH_SCALE, 1.0f}, {GL_RED_BIAS, 0.0f}, {GL_GREEN_BIAS, 0.0f}, {GL_BLUE_BIAS, 0.0f},
-    {GL_ALPHA_BIAS, 0.0f}, {GL_DEPTH_BIAS, 0.0f}};
+    {GL_RED_SCALE, 1.0f},   {GL_GREEN_SCALE, 1.0f}, {GL_BLUE_SCALE, 1.0f}, {GL_ALPHA_SCALE, 1.0f},
+    {GL_DEPTH_SCALE, 1.0f}, {GL_RED_BIAS, 0.0f},    {GL_GREEN_BIAS, 0.0f}, {GL_BLUE_BIAS, 0.0f},
+    {GL_ALPHA_BIAS, 0.0f},  {GL_DEPTH_BIAS, 0.0f}};
 
 constexpr int kMaxChanges = 32;
 

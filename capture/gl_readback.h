@@ -16,8 +16,8 @@ struct ContextFacts {
     bool packBuffer = false;   // GL_PIXEL_PACK_BUFFER (2.1, ARB/EXT_pixel_buffer_object)
     enum class Framebuffers {
         WindowOnly, // only the window's framebuffer
-        Separate, // GL_READ_FRAMEBUFFER (3.0, ARB_framebuffer_object, EXT_framebuffer_blit)
-        Combined, // EXT_framebuffer_object alone: one binding for drawing and reading
+        Separate,   // GL_READ_FRAMEBUFFER (3.0, ARB_framebuffer_object, EXT_framebuffer_blit)
+        Combined,   // EXT_framebuffer_object alone: one binding for drawing and reading
     } framebuffers = Framebuffers::WindowOnly;
     bool packInvertMesa = false; // GL_MESA_pack_invert
 };

@@ -159,8 +159,8 @@ void onExit() {
 }
 
 vx::capture::StatusRecord *mapStatus(int fd) {
-    void *memory = mmap(nullptr, sizeof(vx::capture::StatusRecord), PROT_READ | PROT_WRITE,
-                        MAP_SHARED, fd, 0);
+    void *memory =
+        mmap(nullptr, sizeof(vx::capture::StatusRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd); // the program's children must not have it
     if (memory == MAP_FAILED) return nullptr;
     auto *record = static_cast<vx::capture::StatusRecord *>(memory);
@@ -173,9 +173,9 @@ vx::capture::StatusRecord *mapStatus(int fd) {
 
 __attribute__((constructor)) void loadCapture() {
     Dl_info self;
-    const std::string path =
-        dladdr(reinterpret_cast<void *>(&loadCapture), &self) && self.dli_fname ? self.dli_fname
-                                                                               : "libvxcapture.so";
+    const std::string path = dladdr(reinterpret_cast<void *>(&loadCapture), &self) && self.dli_fname
+                                 ? self.dli_fname
+                                 : "libvxcapture.so";
     if (const char *preload = std::getenv("LD_PRELOAD")) {
         const std::string rest = vx::capture::withoutPreload(preload, path);
         if (rest.empty())

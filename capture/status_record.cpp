@@ -47,9 +47,12 @@ std::string summaryLine(const StatusRecord &r, const std::string &program, long 
     if (r.has(kEventKitFailed)) line += "; the kit did not start";
     if (r.has(kEventWindowClosed)) line += "; the emulator window was closed";
     if (r.has(kEventFrameLimit)) line += "; program ended after the frames asked for";
-    if (r.has(kEventMvdSaved)) line += "; last frame saved in " + mvdPath;
-    else if (r.has(kEventMvdFailed)) line += "; " + mvdPath + " not written";
-    else if (!mvdPath.empty()) line += "; no frame for " + mvdPath;
+    if (r.has(kEventMvdSaved))
+        line += "; last frame saved in " + mvdPath;
+    else if (r.has(kEventMvdFailed))
+        line += "; " + mvdPath + " not written";
+    else if (!mvdPath.empty())
+        line += "; no frame for " + mvdPath;
     return line;
 }
 

@@ -11,14 +11,14 @@ namespace vx::capture {
 
 // Things that happened, as bits of StatusRecord::events.
 enum StatusEvent : std::uint32_t {
-    kEventKitFailed = 1u << 0,     // the kit could not be loaded or started: nothing converted
-    kEventWindowClosed = 1u << 1,  // the user closed the emulator window: capture stopped
-    kEventNoDepth = 1u << 2,       // the drawable has no depth buffer: colour on one plane
-    kEventUsesEgl = 1u << 3,       // the program had EGL loaded and never swapped through GLX
-    kEventUsesVulkan = 1u << 4,    // likewise Vulkan
-    kEventFrameLimit = 1u << 5,    // the program was ended after the frames asked for
-    kEventMvdSaved = 1u << 6,      // the last frame was written to the MVD file
-    kEventMvdFailed = 1u << 7,     // the MVD file could not be written
+    kEventKitFailed = 1u << 0,      // the kit could not be loaded or started: nothing converted
+    kEventWindowClosed = 1u << 1,   // the user closed the emulator window: capture stopped
+    kEventNoDepth = 1u << 2,        // the drawable has no depth buffer: colour on one plane
+    kEventUsesEgl = 1u << 3,        // the program had EGL loaded and never swapped through GLX
+    kEventUsesVulkan = 1u << 4,     // likewise Vulkan
+    kEventFrameLimit = 1u << 5,     // the program was ended after the frames asked for
+    kEventMvdSaved = 1u << 6,       // the last frame was written to the MVD file
+    kEventMvdFailed = 1u << 7,      // the MVD file could not be written
     kEventOtherDrawables = 1u << 8, // swaps of drawables that were not captured
 };
 

@@ -41,12 +41,26 @@ class GlxWindow {
   public:
     enum class Kind { Compatibility, Core, NoDepth };
 
-    GlxWindow(Display *dpy, int width, int height, Kind kind) : dpy_(dpy), width_(width), height_(height) {
+    GlxWindow(Display *dpy, int width, int height, Kind kind)
+        : dpy_(dpy), width_(width), height_(height) {
         const int depthBits = kind == Kind::NoDepth ? 0 : 24;
-        const int attribs[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                               GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DOUBLEBUFFER, True,
-                               GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                               GLX_DEPTH_SIZE, depthBits, None};
+        const int attribs[] = {GLX_X_RENDERABLE,
+                               True,
+                               GLX_DRAWABLE_TYPE,
+                               GLX_WINDOW_BIT,
+                               GLX_RENDER_TYPE,
+                               GLX_RGBA_BIT,
+                               GLX_DOUBLEBUFFER,
+                               True,
+                               GLX_RED_SIZE,
+                               8,
+                               GLX_GREEN_SIZE,
+                               8,
+                               GLX_BLUE_SIZE,
+                               8,
+                               GLX_DEPTH_SIZE,
+                               depthBits,
+                               None};
         int count = 0;
         GLXFBConfig *configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), attribs, &count);
         if (!configs || count == 0) return;
@@ -64,19 +78,22 @@ class GlxWindow {
         if (!vi) return;
         XSetWindowAttributes swa{};
         swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
-        window_ = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, unsigned(width),
-                                unsigned(height), 0, vi->depth, InputOutput, vi->visual,
-                                CWColormap, &swa);
+        window_ =
+            XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, unsigned(width), unsigned(height),
+                          0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
         XFree(vi);
         XMapWindow(dpy, window_);
         XSync(dpy, False);
         if (kind == Kind::Core) {
-            auto create = reinterpret_cast<CreateContextAttribs>(
-                glXGetProcAddressARB(reinterpret_cast<const GLubyte *>("glXCreateContextAttribsARB")));
-            const int contextAttribs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 3,
-                                          GLX_CONTEXT_MINOR_VERSION_ARB, 3,
+            auto create = reinterpret_cast<CreateContextAttribs>(glXGetProcAddressARB(
+                reinterpret_cast<const GLubyte *>("glXCreateContextAttribsARB")));
+            const int contextAttribs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                                          3,
+                                          GLX_CONTEXT_MINOR_VERSION_ARB,
+                                          3,
                                           GLX_CONTEXT_PROFILE_MASK_ARB,
-                                          GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+                                          GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
+                                          None};
             if (create) context_ = create(dpy, config, nullptr, True, contextAttribs);
         } else {
             context_ = glXCreateNewContext(dpy, config, GLX_RGBA_TYPE, nullptr, True);
@@ -144,17 +161,19 @@ struct IntSetting {
 };
 // Every pack state set away from its initial value (and GL_PACK_INVERT_MESA, which Mesa has).
 const IntSetting kPackSettings[] = {
-    {GL_PACK_ALIGNMENT, 8},  {GL_PACK_ROW_LENGTH, 100}, {GL_PACK_SKIP_PIXELS, 3},
-    {GL_PACK_SKIP_ROWS, 2},  {GL_PACK_SWAP_BYTES, 1},   {GL_PACK_LSB_FIRST, 1},
-    {GL_PACK_IMAGE_HEIGHT, 5}, {GL_PACK_SKIP_IMAGES, 1}, {0x8758 /* GL_PACK_INVERT_MESA */, 1},
+    {GL_PACK_ALIGNMENT, 8},    {GL_PACK_ROW_LENGTH, 100}, {GL_PACK_SKIP_PIXELS, 3},
+    {GL_PACK_SKIP_ROWS, 2},    {GL_PACK_SWAP_BYTES, 1},   {GL_PACK_LSB_FIRST, 1},
+    {GL_PACK_IMAGE_HEIGHT, 5}, {GL_PACK_SKIP_IMAGES, 1},  {0x8758 /* GL_PACK_INVERT_MESA */, 1},
 };
 const IntSetting kTransferInts[] = {{GL_MAP_COLOR, 1}, {GL_INDEX_SHIFT, 2}, {GL_INDEX_OFFSET, 3}};
 struct FloatSetting {
     GLenum name;
     GLfloat value;
 };
-const FloatSetting kTransferFloats[] = {{GL_RED_SCALE, 0.5f}, {GL_GREEN_BIAS, 0.25f},
-                                        {GL_ALPHA_SCALE, 2.0f}, {GL_DEPTH_SCALE, 0.5f},
+const FloatSetting kTransferFloats[] = {{GL_RED_SCALE, 0.5f},
+                                        {GL_GREEN_BIAS, 0.25f},
+                                        {GL_ALPHA_SCALE, 2.0f},
+                                        {GL_DEPTH_SCALE, 0.5f},
                                         {GL_DEPTH_BIAS, 0.125f}};
 
 // What a program may have bound and set when it swaps.
@@ -185,10 +204,13 @@ class ProgramState {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_);
-        for (const IntSetting &s : kPackSettings) glPixelStorei(s.name, s.value);
+        for (const IntSetting &s : kPackSettings)
+            glPixelStorei(s.name, s.value);
         if (!compatibility_) return;
-        for (const IntSetting &s : kTransferInts) glPixelTransferi(s.name, s.value);
-        for (const FloatSetting &s : kTransferFloats) glPixelTransferf(s.name, s.value);
+        for (const IntSetting &s : kTransferInts)
+            glPixelTransferi(s.name, s.value);
+        for (const FloatSetting &s : kTransferFloats)
+            glPixelTransferf(s.name, s.value);
     }
 
     void expectUnchanged() const {
@@ -224,9 +246,11 @@ class ProgramState {
         for (const IntSetting &s : kPackSettings)
             glPixelStorei(s.name, s.name == GL_PACK_ALIGNMENT ? 4 : 0);
         if (compatibility_) {
-            for (const IntSetting &s : kTransferInts) glPixelTransferi(s.name, 0);
+            for (const IntSetting &s : kTransferInts)
+                glPixelTransferi(s.name, 0);
             for (const FloatSetting &s : kTransferFloats)
-                glPixelTransferf(s.name, (s.name == GL_GREEN_BIAS || s.name == GL_DEPTH_BIAS) ? 0.0f : 1.0f);
+                glPixelTransferf(
+                    s.name, (s.name == GL_GREEN_BIAS || s.name == GL_DEPTH_BIAS) ? 0.0f : 1.0f);
         }
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

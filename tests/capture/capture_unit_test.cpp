@@ -21,7 +21,9 @@ constexpr std::size_t kPixels = std::size_t(kPlaneWidth) * kPlaneHeight;
 struct Plane {
     std::vector<std::uint8_t> rgbx = std::vector<std::uint8_t>(kPixels * 4, 0xAA);
     std::vector<std::uint16_t> depth = std::vector<std::uint16_t>(kPixels, 0x1234);
-    const std::uint8_t *pixel(int x, int y) const { return &rgbx[(std::size_t(y) * kPlaneWidth + x) * 4]; }
+    const std::uint8_t *pixel(int x, int y) const {
+        return &rgbx[(std::size_t(y) * kPlaneWidth + x) * 4];
+    }
     std::uint16_t depthAt(int x, int y) const { return depth[std::size_t(y) * kPlaneWidth + x]; }
 };
 
@@ -40,11 +42,17 @@ TEST(Placement, SmallDrawablesAreCentredLargeOnesScaledDownToFit) {
         int w, h, x, y, pw, ph;
     };
     const Case cases[] = {
-        {300, 300, 362, 224, 300, 300}, {1024, 748, 0, 0, 1024, 748}, {1, 1, 511, 373, 1, 1},
-        {2048, 1496, 0, 0, 1024, 748},  {2000, 500, 0, 246, 1024, 256}, // width limits
-        {500, 2000, 418, 0, 187, 748},  {1200, 900, 13, 0, 997, 748},   // height limits
-        {1025, 1, 0, 373, 1024, 1},     {4000, 1, 0, 373, 1024, 1},     // never below a pixel
-        {0, 10, 0, 0, 0, 0},            {10, -1, 0, 0, 0, 0},
+        {300, 300, 362, 224, 300, 300},
+        {1024, 748, 0, 0, 1024, 748},
+        {1, 1, 511, 373, 1, 1},
+        {2048, 1496, 0, 0, 1024, 748},
+        {2000, 500, 0, 246, 1024, 256}, // width limits
+        {500, 2000, 418, 0, 187, 748},
+        {1200, 900, 13, 0, 997, 748}, // height limits
+        {1025, 1, 0, 373, 1024, 1},
+        {4000, 1, 0, 373, 1024, 1}, // never below a pixel
+        {0, 10, 0, 0, 0, 0},
+        {10, -1, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         const Placement p = placeDrawable(c.w, c.h);
@@ -96,7 +104,8 @@ TEST(Layout, RowsFlippedCentredWithTheBackgroundDarkAndFar) {
             EXPECT_EQ(out.depthAt(x0 + x, y0 + row), x + 4 * glRow + 1);
         }
     // Around the drawable: black and at the far plane, up to the plane's edges.
-    for (auto [x, y] : {std::pair{0, 0}, {509, 373}, {514, 373}, {512, 371}, {512, 375}, {1023, 747}}) {
+    for (auto [x, y] :
+         {std::pair{0, 0}, {509, 373}, {514, 373}, {512, 371}, {512, 375}, {1023, 747}}) {
         const std::uint8_t *p = out.pixel(x, y);
         EXPECT_EQ(p[0] | p[1] | p[2] | p[3], 0) << x << "," << y;
         EXPECT_EQ(out.depthAt(x, y), 0xFFFF) << x << "," << y;
@@ -165,14 +174,15 @@ std::vector<double> frustum(double l, double r, double b, double t, double n, do
 
 TEST(Projection, ThePlanesOfAPerspectiveMatrixAndNoneOfOtherMatrices) {
     double n = 0, f = 0;
-    for (auto [l, r, b, t, near, far] :
-         {std::tuple{-1.0, 1.0, -0.75, 0.75, 5.0, 60.0}, {-0.2, 0.5, -0.1, 0.3, 0.1, 1000.0},
-          {-1.0, 1.0, -1.0, 1.0, 1.0, 1.5}}) {
+    for (auto [l, r, b, t, near, far] : {std::tuple{-1.0, 1.0, -0.75, 0.75, 5.0, 60.0},
+                                         {-0.2, 0.5, -0.1, 0.3, 0.1, 1000.0},
+                                         {-1.0, 1.0, -1.0, 1.0, 1.0, 1.5}}) {
         std::vector<double> m = frustum(l, r, b, t, near, far);
         ASSERT_TRUE(nearFarOfProjection(m.data(), n, f));
         EXPECT_NEAR(n, near, near * 1e-9);
         EXPECT_NEAR(f, far, far * 1e-9);
-        for (double &v : m) v *= 3.0; // the same projection, scaled
+        for (double &v : m)
+            v *= 3.0; // the same projection, scaled
         ASSERT_TRUE(nearFarOfProjection(m.data(), n, f));
         EXPECT_NEAR(f, far, far * 1e-9);
     }
@@ -189,7 +199,8 @@ TEST(Projection, ThePlanesOfAPerspectiveMatrixAndNoneOfOtherMatrices) {
     std::vector<double> behind = frustum(-1, 1, -1, 1, 1, 10);
     behind[11] = 1;
     n = f = 7;
-    for (const auto *m : {&ortho, &infinite, &tilted, &behind}) EXPECT_FALSE(nearFarOfProjection(m->data(), n, f));
+    for (const auto *m : {&ortho, &infinite, &tilted, &behind})
+        EXPECT_FALSE(nearFarOfProjection(m->data(), n, f));
     EXPECT_EQ(n, 7);
     EXPECT_EQ(f, 7);
 }
@@ -200,13 +211,13 @@ TEST(Options, ValuesAreCheckedOneByOneAndTogether) {
         bool ok;
     };
     const Case cases[] = {
-        {"near", "0.5", true},   {"near", "0", false},      {"far", "-3", false},
-        {"far", "1e400", false}, {"near", "2x", false},     {"near", "", false},
-        {"scan", "min-max", true}, {"scan", "fixed", true}, {"scan", "skip-farthest", true},
-        {"scan", "blank-far", true}, {"scan", "201", false}, {"every", "3", true},
-        {"every", "0", false},   {"every", "-1", false},    {"frames", "30", true},
-        {"frames", "3.5", false}, {"offscreen", "1", true}, {"offscreen", "yes", false},
-        {"mvd", "a.mvd", true},  {"mvd", "", false},        {"snapshots", "dir", true},
+        {"near", "0.5", true},       {"near", "0", false},     {"far", "-3", false},
+        {"far", "1e400", false},     {"near", "2x", false},    {"near", "", false},
+        {"scan", "min-max", true},   {"scan", "fixed", true},  {"scan", "skip-farthest", true},
+        {"scan", "blank-far", true}, {"scan", "201", false},   {"every", "3", true},
+        {"every", "0", false},       {"every", "-1", false},   {"frames", "30", true},
+        {"frames", "3.5", false},    {"offscreen", "1", true}, {"offscreen", "yes", false},
+        {"mvd", "a.mvd", true},      {"mvd", "", false},       {"snapshots", "dir", true},
         {"colour", "red", false},
     };
     for (const Case &c : cases) {
@@ -238,7 +249,8 @@ TEST(Options, TravelThroughTheEnvironmentWhichTheyLeave) {
     sent.frames = 12;
     sent.mvdPath = "/tmp/last.mvd";
     sent.statusFd = 9;
-    for (const auto &[name, value] : environmentOf(sent)) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto &[name, value] : environmentOf(sent))
+        setenv(name.c_str(), value.c_str(), 1);
     std::vector<std::string> errors;
     const Options got = takeOptionsFromEnvironment(errors);
     EXPECT_TRUE(errors.empty());
@@ -278,7 +290,8 @@ TEST(Options, TheLibraryLeavesThePreloadListWithTheOtherEntries) {
         {"  libfoo.so::libbar.so ", "libfoo.so:libbar.so"},
         {"libvxcapture.so.old", "libvxcapture.so.old"},
     };
-    for (const Case &c : cases) EXPECT_EQ(withoutPreload(c.list, lib), c.kept) << c.list;
+    for (const Case &c : cases)
+        EXPECT_EQ(withoutPreload(c.list, lib), c.kept) << c.list;
 }
 
 TEST(Summary, SaysWhatWasCapturedOrWhyNothingWas) {
@@ -297,7 +310,8 @@ TEST(Summary, SaysWhatWasCapturedOrWhyNothingWas) {
     EXPECT_NE(summaryLine(r, "gears", 1, "").find("draws with EGL"), std::string::npos);
     r.seen = 1;
     r.converted = 1;
-    EXPECT_EQ(summaryLine(r, "gears", 1, ""), "vxcapture: gears: 1 frame seen, 1 converted, 0 dropped");
+    EXPECT_EQ(summaryLine(r, "gears", 1, ""),
+              "vxcapture: gears: 1 frame seen, 1 converted, 0 dropped");
     r.seen = 60;
     r.converted = 20;
     r.dropped = 10;

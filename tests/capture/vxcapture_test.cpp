@@ -71,7 +71,8 @@ Frame loadFrame(const std::string &path) {
 // The last line of the error stream: vxcapture's report.
 std::string lastLine(const std::string &text) {
     std::string t = text;
-    while (!t.empty() && t.back() == '\n') t.pop_back();
+    while (!t.empty() && t.back() == '\n')
+        t.pop_back();
     const auto nl = t.rfind('\n');
     return nl == std::string::npos ? t : t.substr(nl + 1);
 }
@@ -102,9 +103,8 @@ struct Quad {
     int x0, y0, x1, y1;
     unsigned r, g, b;
 };
-const Quad kQuads[3] = {{20, 30, 120, 110, 31, 0, 0},
-                        {140, 60, 240, 140, 0, 31, 0},
-                        {200, 150, 300, 220, 0, 0, 31}};
+const Quad kQuads[3] = {
+    {20, 30, 120, 110, 31, 0, 0}, {140, 60, 240, 140, 0, 31, 0}, {200, 150, 300, 220, 0, 0, 31}};
 // Where the 320 x 240 window lands in the plane.
 constexpr int kSceneX = (kWidth - 320) / 2, kSceneY = (kHeight - 240) / 2;
 
@@ -112,7 +112,8 @@ constexpr int kSceneX = (kWidth - 320) / 2, kSceneY = (kHeight - 240) / 2;
 // returns the packed Z of each quad (which must be the same over the quad).
 std::vector<unsigned> checkQuads(const Frame &f) {
     std::vector<unsigned> z(3, 0);
-    for (int q = 0; q < 3; ++q) z[q] = f.at(kSceneX + kQuads[q].x0, kSceneY + kQuads[q].y0).z;
+    for (int q = 0; q < 3; ++q)
+        z[q] = f.at(kSceneX + kQuads[q].x0, kSceneY + kQuads[q].y0).z;
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
@@ -123,7 +124,8 @@ std::vector<unsigned> checkQuads(const Frame &f) {
                     y >= kSceneY + kQuads[q].y0 && y < kSceneY + kQuads[q].y1)
                     inside = q;
             if (inside < 0) {
-                if (p.lit() && wrong++ < 5) ADD_FAILURE() << "lit outside the quads at " << x << "," << y;
+                if (p.lit() && wrong++ < 5)
+                    ADD_FAILURE() << "lit outside the quads at " << x << "," << y;
                 continue;
             }
             const Quad &q = kQuads[inside];
@@ -137,8 +139,8 @@ std::vector<unsigned> checkQuads(const Frame &f) {
 
 TEST_F(Vxcapture, GlxgearsSpreadOverThePlanesInItsColours) {
     const std::string mvd = path("gears.mvd"), snaps = path("snaps");
-    const Outcome run = vxcapture({"--offscreen", "--mvd", mvd, "--snapshots", snaps, "--frames",
-                                   "30", "--", "glxgears"});
+    const Outcome run = vxcapture(
+        {"--offscreen", "--mvd", mvd, "--snapshots", snaps, "--frames", "30", "--", "glxgears"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string report = lastLine(run.err);
     EXPECT_TRUE(contains(report, "vxcapture: glxgears: ")) << report;
@@ -175,7 +177,8 @@ TEST_F(Vxcapture, GlxgearsSpreadOverThePlanesInItsColours) {
 
     // The emulator's pictures show the gears in their three colours.
     std::vector<std::string> pictures;
-    for (const auto &e : fs::directory_iterator(snaps)) pictures.push_back(e.path().string());
+    for (const auto &e : fs::directory_iterator(snaps))
+        pictures.push_back(e.path().string());
     ASSERT_FALSE(pictures.empty());
     std::sort(pictures.begin(), pictures.end());
     const tooltest::Png png = tooltest::readPng(pictures.back());
@@ -196,9 +199,9 @@ TEST_F(Vxcapture, KnownSceneWithGivenPlanesLandsOnItsPlanesRowsAndColumns) {
     // Quads at 1 + p + 1/2 between near 1 and far 20 lie half way between planes p and p + 1
     // with the fixed scan.
     const std::string mvd = path("known.mvd");
-    const Outcome run = vxcapture({"--offscreen", "--scan", "fixed", "--near", "1", "--far", "20",
-                                   "--mvd", mvd, "--frames", "3", "--", CAPTURE_SCENE,
-                                   "--depths", "3.5,10.5,17.5"});
+    const Outcome run =
+        vxcapture({"--offscreen", "--scan", "fixed", "--near", "1", "--far", "20", "--mvd", mvd,
+                   "--frames", "3", "--", CAPTURE_SCENE, "--depths", "3.5,10.5,17.5"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_FALSE(contains(run.err, "not found")) << run.err;
     const std::vector<unsigned> z = checkQuads(loadFrame(mvd));
@@ -234,21 +237,23 @@ TEST_F(Vxcapture, PlanesReadFromTheProjectionMatrixMakeDepthLinear) {
 
 TEST_F(Vxcapture, WithoutDepthBufferTheColourLiesOnOnePlane) {
     const std::string mvd = path("flat.mvd");
-    const Outcome run = vxcapture({"--offscreen", "--mvd", mvd, "--frames", "2", "--", CAPTURE_SCENE,
-                                   "--no-depth"});
+    const Outcome run = vxcapture(
+        {"--offscreen", "--mvd", mvd, "--frames", "2", "--", CAPTURE_SCENE, "--no-depth"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(contains(run.err, "vxcapture: the program's window has no depth buffer: its "
                                   "colour is shown on one plane\n"))
         << run.err;
     EXPECT_TRUE(contains(lastLine(run.err), "; no depth buffer, colour on one plane"));
-    for (unsigned z : checkQuads(loadFrame(mvd))) EXPECT_EQ(z, 10u * 32u);
+    for (unsigned z : checkQuads(loadFrame(mvd)))
+        EXPECT_EQ(z, 10u * 32u);
 }
 
 TEST_F(Vxcapture, ALargerWindowIsScaledDownIntoThePlane) {
     // A grey 1200 x 900 window without depth: the whole drawable is lit, 997 x 748 of it.
     const std::string mvd = path("large.mvd");
-    const Outcome run = vxcapture({"--offscreen", "--mvd", mvd, "--frames", "1", "--", CAPTURE_SCENE,
-                                   "--no-depth", "--size", "1200x900", "--clear", "0.5"});
+    const Outcome run =
+        vxcapture({"--offscreen", "--mvd", mvd, "--frames", "1", "--", CAPTURE_SCENE, "--no-depth",
+                   "--size", "1200x900", "--clear", "0.5"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const Frame f = loadFrame(mvd);
     ASSERT_EQ(f.width, kWidth);
@@ -311,8 +316,9 @@ TEST_F(Vxcapture, ProgramsThatAreNotCapturedRunOnAndTheReportSaysWhy) {
 }
 
 TEST_F(Vxcapture, TheProgramsChildrenGetNeitherTheLibraryNorItsOptions) {
-    const Outcome run = vxcapture({"--offscreen", "--frames", "1", "--", CAPTURE_SCENE, "--print-env"},
-                                  {"LD_PRELOAD=libm.so.6"});
+    const Outcome run =
+        vxcapture({"--offscreen", "--frames", "1", "--", CAPTURE_SCENE, "--print-env"},
+                  {"LD_PRELOAD=libm.so.6"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out, "LD_PRELOAD=libm.so.6\n");
 }
@@ -333,27 +339,39 @@ TEST_F(Vxcapture, CommandLineErrors) {
     const std::string elf32 = path("old-program");
     {
         unsigned char header[64] = {0x7F, 'E', 'L', 'F', 1, 1, 1};
-        std::ofstream(elf32, std::ios::binary).write(reinterpret_cast<char *>(header), sizeof header);
+        std::ofstream(elf32, std::ios::binary)
+            .write(reinterpret_cast<char *>(header), sizeof header);
         chmod(elf32.c_str(), 0755);
     }
     const Case cases[] = {
         {{}, 2, "vxcapture: no program given; see vxcapture --help"},
-        {{"--near", "1", "--", "true"}, 2,
+        {{"--near", "1", "--", "true"},
+         2,
          "vxcapture: --near and --far go together: give both or neither; see vxcapture --help"},
-        {{"--near", "5", "--far", "2", "true"}, 2,
+        {{"--near", "5", "--far", "2", "true"},
+         2,
          "vxcapture: --far 2 must lie beyond --near 5; see vxcapture --help"},
-        {{"--near=0", "--far=2", "true"}, 2,
+        {{"--near=0", "--far=2", "true"},
+         2,
          "vxcapture: --near 0: expected a distance above 0; see vxcapture --help"},
-        {{"--scan", "diagonal", "true"}, 2,
+        {{"--scan", "diagonal", "true"},
+         2,
          "vxcapture: --scan diagonal: expected min-max, skip-farthest, blank-far or fixed; see "
          "vxcapture --help"},
-        {{"--every", "0", "true"}, 2, "vxcapture: --every 0: expected a count from 1; see vxcapture --help"},
+        {{"--every", "0", "true"},
+         2,
+         "vxcapture: --every 0: expected a count from 1; see vxcapture --help"},
         {{"--frames"}, 2, "vxcapture: --frames needs a value; see vxcapture --help"},
-        {{"--offscreen=1", "true"}, 2, "vxcapture: --offscreen takes no value; see vxcapture --help"},
-        {{"--status-fd", "3", "true"}, 2, "vxcapture: --status-fd: unknown option; see vxcapture --help"},
+        {{"--offscreen=1", "true"},
+         2,
+         "vxcapture: --offscreen takes no value; see vxcapture --help"},
+        {{"--status-fd", "3", "true"},
+         2,
+         "vxcapture: --status-fd: unknown option; see vxcapture --help"},
         {{"-x", "true"}, 2, "vxcapture: -x: unknown option; see vxcapture --help"},
         {{"--", "no-such-program-here"}, 127, "vxcapture: no-such-program-here: program not found"},
-        {{"--", elf32}, 1,
+        {{"--", elf32},
+         1,
          "vxcapture: " + elf32 + " is a 32-bit program; vxcapture captures 64-bit programs only"},
     };
     for (const Case &c : cases) {
@@ -372,15 +390,19 @@ TEST_F(Vxcapture, CommandLineErrors) {
 // A process started without waiting, its output streams in files.
 class Started {
   public:
-    Started(const std::string &program, const std::vector<std::string> &args, const std::string &dir)
+    Started(const std::string &program, const std::vector<std::string> &args,
+            const std::string &dir)
         : out_(dir + "/out"), err_(dir + "/err") {
         std::vector<char *> argv{const_cast<char *>(program.c_str())};
-        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        for (const auto &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT,
+                                         0644);
         // A process group of its own, so that a failed test ends the captured program too.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -438,7 +460,8 @@ Window findEmulator(Display *dpy, Window w, long pid) {
     unsigned count = 0;
     if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return 0;
     Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) found = findEmulator(dpy, children[i], pid);
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = findEmulator(dpy, children[i], pid);
     if (children) XFree(children);
     return found;
 }
@@ -498,8 +521,10 @@ TEST_F(Vxcapture, TheEmulatorsExitEndsTheProgram) {
 
 TEST_F(Vxcapture, ClosingTheEmulatorWindowStopsCapturingAndTheProgramRunsOn) {
     const std::string pidFile = path("pid"), stop = path("stop");
-    Started run(VXCAPTURE_PATH,
-                {"--", CAPTURE_SCENE, "--frames", "10000000", "--pid-file", pidFile, "--until-file", stop}, dir_);
+    Started run(
+        VXCAPTURE_PATH,
+        {"--", CAPTURE_SCENE, "--frames", "10000000", "--pid-file", pidFile, "--until-file", stop},
+        dir_);
     Display *dpy = XOpenDisplay(nullptr);
     ASSERT_NE(dpy, nullptr);
     XSetErrorHandler([](Display *, XErrorEvent *) { return 0; }); // windows of other tests vanish

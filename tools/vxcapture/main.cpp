@@ -126,8 +126,8 @@ vx::capture::StatusRecord *makeStatus(int &fd) {
     fd = memfd_create("vxcapture-status", 0);
     if (fd < 0) return nullptr;
     if (ftruncate(fd, sizeof(vx::capture::StatusRecord)) != 0) return nullptr;
-    void *memory = mmap(nullptr, sizeof(vx::capture::StatusRecord), PROT_READ | PROT_WRITE,
-                        MAP_SHARED, fd, 0);
+    void *memory =
+        mmap(nullptr, sizeof(vx::capture::StatusRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (memory == MAP_FAILED) return nullptr;
     return new (memory) vx::capture::StatusRecord;
 }
@@ -196,18 +196,21 @@ int main(int argc, char **argv) {
 
     int statusFd = -1;
     vx::capture::StatusRecord *status = makeStatus(statusFd);
-    if (!status) return failure(std::string("no shared memory for the report: ") + std::strerror(errno));
+    if (!status)
+        return failure(std::string("no shared memory for the report: ") + std::strerror(errno));
     options.statusFd = statusFd;
 
     const char *preload = std::getenv("LD_PRELOAD");
-    const std::string preloads = preload && *preload ? std::string(preload) + ":" + library : library;
+    const std::string preloads =
+        preload && *preload ? std::string(preload) + ":" + library : library;
     setenv("LD_PRELOAD", preloads.c_str(), 1);
     for (const auto &[name, value] : vx::capture::environmentOf(options))
         setenv(name.c_str(), value.c_str(), 1);
 
     std::fflush(nullptr);
     g_child = fork();
-    if (g_child < 0) return failure(std::string("cannot start the program: ") + std::strerror(errno));
+    if (g_child < 0)
+        return failure(std::string("cannot start the program: ") + std::strerror(errno));
     if (g_child == 0) {
         execv(file.c_str(), argv + first);
         const int code = errno == ENOENT ? 127 : 126;
@@ -226,10 +229,12 @@ int main(int argc, char **argv) {
 
     int wstatus = 0;
     while (waitpid(g_child, &wstatus, 0) < 0) {
-        if (errno != EINTR) return failure(std::string("lost the program: ") + std::strerror(errno));
+        if (errno != EINTR)
+            return failure(std::string("lost the program: ") + std::strerror(errno));
     }
 
-    std::string line = vx::capture::summaryLine(*status, programName, options.every, options.mvdPath);
+    std::string line =
+        vx::capture::summaryLine(*status, programName, options.every, options.mvdPath);
     if (kind == Kind::Script && status->seen.load() == 0)
         line += " (" + programName +
                 " is a script: only its own process is captured; run the program it starts "

@@ -63,7 +63,8 @@ Settings parse(int argc, char **argv) {
         if (a == "--size" && more) {
             if (std::sscanf(argv[++i], "%dx%d", &s.width, &s.height) != 2) fail("bad --size");
         } else if (a == "--depths" && more) {
-            if (std::sscanf(argv[++i], "%lf,%lf,%lf", &s.depths[0], &s.depths[1], &s.depths[2]) != 3)
+            if (std::sscanf(argv[++i], "%lf,%lf,%lf", &s.depths[0], &s.depths[1], &s.depths[2]) !=
+                3)
                 fail("bad --depths");
         } else if (a == "--projection" && more) {
             s.matrix = std::strcmp(argv[++i], "none") != 0;
@@ -142,11 +143,13 @@ int main(int argc, char **argv) {
 
     Display *dpy = XOpenDisplay(nullptr);
     if (!dpy) fail("no X display");
-    int depthAttribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                          GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
-    int plainAttribs[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                          GLX_BLUE_SIZE, 8, None};
-    XVisualInfo *vi = glXChooseVisual(dpy, DefaultScreen(dpy), s.depthBuffer ? depthAttribs : plainAttribs);
+    int depthAttribs[] = {
+        GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,
+        8,        GLX_DEPTH_SIZE,   16,           None};
+    int plainAttribs[] = {
+        GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+    XVisualInfo *vi =
+        glXChooseVisual(dpy, DefaultScreen(dpy), s.depthBuffer ? depthAttribs : plainAttribs);
     if (!vi) fail("no visual");
     if (!s.depthBuffer) {
         int bits = -1;
@@ -155,9 +158,9 @@ int main(int argc, char **argv) {
     }
     XSetWindowAttributes swa{};
     swa.colormap = XCreateColormap(dpy, RootWindow(dpy, vi->screen), vi->visual, AllocNone);
-    Window win = XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, unsigned(s.width),
-                               unsigned(s.height), 0, vi->depth, InputOutput, vi->visual,
-                               CWColormap, &swa);
+    Window win =
+        XCreateWindow(dpy, RootWindow(dpy, vi->screen), 0, 0, unsigned(s.width), unsigned(s.height),
+                      0, vi->depth, InputOutput, vi->visual, CWColormap, &swa);
     XStoreName(dpy, win, "capture_scene");
     XMapWindow(dpy, win);
     GLXContext ctx = glXCreateContext(dpy, vi, nullptr, True);

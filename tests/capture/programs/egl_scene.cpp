@@ -12,7 +12,8 @@ int main() {
         return 2;
     }
     const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
-                                    EGL_OPENGL_BIT, EGL_DEPTH_SIZE, 16, EGL_NONE};
+                                    EGL_OPENGL_BIT,   EGL_DEPTH_SIZE,  16,
+                                    EGL_NONE};
     EGLConfig config;
     EGLint count = 0;
     const EGLint pbufferAttribs[] = {EGL_WIDTH, 64, EGL_HEIGHT, 64, EGL_NONE};

@@ -1,1 +1,3 @@
-extern "C" __attribute__((visibility("default"))) int probeValue() { return 2; }
+extern "C" __attribute__((visibility("default"))) int probeValue() {
+    return 2;
+}
