@@ -295,7 +295,7 @@ TEST_F(Vxcapture, GlfwProgramIsCapturedThroughItsOwnLookUp) {
 
 TEST_F(Vxcapture, ProgramsThatAreNotCapturedRunOnAndTheReportSaysWhy) {
     Outcome run = vxcapture({"--offscreen", "--", CAPTURE_EGL_SCENE});
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.out, "egl_scene: 5 frames\n");
     EXPECT_EQ(run.errorLine(), "vxcapture: capture_egl_scene: draws with EGL, which is not "
                                "captured (only OpenGL through GLX is); nothing captured");

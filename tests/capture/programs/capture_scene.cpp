@@ -141,7 +141,12 @@ int main(int argc, char **argv) {
         std::fclose(f);
     }
 
-    Display *dpy = XOpenDisplay(nullptr);
+    // A busy server may refuse a connection for a moment.
+    Display *dpy = nullptr;
+    for (int attempt = 0; attempt < 50 && !dpy; ++attempt) {
+        dpy = XOpenDisplay(nullptr);
+        if (!dpy) usleep(20000);
+    }
     if (!dpy) fail("no X display");
     int depthAttribs[] = {
         GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8,   GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE,

@@ -3,11 +3,20 @@
 #include <EGL/egl.h>
 #include <GL/gl.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 int main() {
-    EGLDisplay dpy = eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, nullptr, nullptr)) {
+    // The default display is the X server's, which may refuse a connection for a moment
+    // when it is busy.
+    EGLDisplay dpy = EGL_NO_DISPLAY;
+    for (int attempt = 0; attempt < 50 && dpy == EGL_NO_DISPLAY; ++attempt) {
+        dpy = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (dpy != EGL_NO_DISPLAY && !eglInitialize(dpy, nullptr, nullptr)) dpy = EGL_NO_DISPLAY;
+        if (dpy == EGL_NO_DISPLAY) usleep(20000);
+    }
+    if (dpy == EGL_NO_DISPLAY) {
         std::fprintf(stderr, "egl_scene: no EGL display\n");
         return 2;
     }

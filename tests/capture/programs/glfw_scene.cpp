@@ -4,10 +4,16 @@
 // swaps until it is ended (or 5000 times).
 #include <GLFW/glfw3.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 int main() {
-    if (!glfwInit()) {
+    // A busy X server may refuse a connection for a moment.
+    bool ready = false;
+    for (int attempt = 0; attempt < 50 && !(ready = glfwInit()); ++attempt)
+        usleep(20000);
+    if (!ready) {
         std::fprintf(stderr, "glfw_scene: glfwInit failed\n");
         return 2;
     }
