@@ -139,8 +139,14 @@ std::vector<unsigned> checkQuads(const Frame &f) {
 
 TEST_F(Vxcapture, GlxgearsSpreadOverThePlanesInItsColours) {
     const std::string mvd = path("gears.mvd"), snaps = path("snaps");
-    const Outcome run = vxcapture(
-        {"--offscreen", "--mvd", mvd, "--snapshots", snaps, "--frames", "30", "--", "glxgears"});
+    // glxgears gives up at once when the busy test server refuses its connection: then
+    // once more.
+    Outcome run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run = vxcapture({"--offscreen", "--mvd", mvd, "--snapshots", snaps, "--frames", "30", "--",
+                         "glxgears"});
+        if (!contains(run.err, "couldn't open display")) break;
+    }
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::string report = lastLine(run.err);
     EXPECT_TRUE(contains(report, "vxcapture: glxgears: ")) << report;
