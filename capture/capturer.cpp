@@ -23,8 +23,9 @@ bool Capturer::claimDrawable(Display *display, GLXDrawable drawable) {
 }
 
 void Capturer::beforeSwap(Display *display, GLXDrawable drawable) {
-    status_.glxSwaps.fetch_add(1, std::memory_order_relaxed);
+    // A forked child shares the report with its parent, and counts nothing in it.
     if (disabled_.load(std::memory_order_relaxed)) return;
+    status_.glxSwaps.fetch_add(1, std::memory_order_relaxed);
     GLXContext context = glXGetCurrentContext();
     if (!context || glXGetCurrentDisplay() != display || glXGetCurrentDrawable() != drawable ||
         glXGetCurrentReadDrawable() != drawable)
