@@ -498,11 +498,9 @@ TEST_F(Vxcapture, TheEmulatorsExitEndsTheProgram) {
     long pid = -1;
     const Window emulator = startWindowed(dpy, pidFile, pid);
     ASSERT_NE(emulator, Window(0)) << "no emulator window";
-    // File > Exit with the pointer: the menu bar's first menu, then its first item.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(dpy, emulator, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    // File > Exit with the pointer: the menu bar's first menu, then its first item. Windows
+    // of other tests may come over the emulator's meanwhile: raised first, and again if the
+    // program is still running after a while.
     auto click = [dpy](int px, int py) {
         XTestFakeMotionEvent(dpy, -1, px, py, 0);
         XTestFakeButtonEvent(dpy, 1, True, 0);
@@ -511,12 +509,19 @@ TEST_F(Vxcapture, TheEmulatorsExitEndsTheProgram) {
         XTestFakeButtonEvent(dpy, 1, False, 0);
         XSync(dpy, False);
     };
-    click(x + 18, y + 12);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    click(x + 25, y + 37);
+    for (int attempt = 0; attempt < 3 && kill(pid_t(pid), 0) == 0; ++attempt) {
+        XRaiseWindow(dpy, emulator);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(dpy, emulator, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+        click(x + 18, y + 12);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        click(x + 25, y + 37);
+        for (int i = 0; i < 60 && kill(pid_t(pid), 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     XCloseDisplay(dpy);
-    for (int i = 0; i < 200 && kill(pid_t(pid), 0) == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::ofstream(stop) << "stop\n";
     const Outcome o = run.finish();
     EXPECT_EQ(o.out, ""); // ended by "Exit", not at its own end
