@@ -241,6 +241,26 @@ TEST_F(Vxcapture, PlanesReadFromTheProjectionMatrixMakeDepthLinear) {
     EXPECT_GT(z[1], 450u);
 }
 
+TEST_F(Vxcapture, EachScanMethodSpreadsItsOwnRange) {
+    // The quads at 2, 6 and 10 between near 1 and far 20 (from the matrix), linearised:
+    // 3449, 17246 and 31043 of 65535, the background at 65535. min-max and blank-far spread
+    // 3449 to 65535, fixed 0 to 65535 (the default, skip-farthest, is checked above).
+    struct Case {
+        const char *scan;
+        unsigned nearZ, farZ; // expected packed Z of the nearest and farthest quad
+    };
+    const Case cases[] = {{"min-max", 0, 269}, {"blank-far", 0, 269}, {"fixed", 31, 287}};
+    for (const Case &c : cases) {
+        const std::string mvd = path(std::string(c.scan) + ".mvd");
+        const Outcome run = vxcapture(
+            {"--offscreen", "--scan", c.scan, "--mvd", mvd, "--frames", "2", "--", CAPTURE_SCENE});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const std::vector<unsigned> z = checkQuads(loadFrame(mvd));
+        EXPECT_NEAR(double(z[0]), c.nearZ, 1.0) << c.scan;
+        EXPECT_NEAR(double(z[2]), c.farZ, 2.0) << c.scan;
+    }
+}
+
 TEST_F(Vxcapture, WithoutDepthBufferTheColourLiesOnOnePlane) {
     const std::string mvd = path("flat.mvd");
     const Outcome run = vxcapture(
