@@ -14,6 +14,9 @@ namespace vx::hw {
 struct DriverState {
     uint32_t pendingDataSize = 0; // words the next vxHwSendData sends
     uint32_t lastBlockSize = 0;   // words of the block output started last
+    // Words of all block outputs the last send started (a volume goes in four): while the
+    // remaining count still equals it, the card has not begun to take that send's words.
+    uint32_t lastSendWords = 0;
     uint32_t blockLimit = VXHW_BLOCK_LIMIT; // largest number of words of one block output
     uint32_t lastErrorIndex = 0;  // index into the error texts; 0: no error
     // The command words the board reads while their block output runs; rewritten only after

@@ -122,14 +122,16 @@ void pause(uint32_t milliseconds) noexcept
 
 bool waitForPreviousTransfer() noexcept
 {
-    const uint32_t lastBlock = driverState().lastBlockSize;
+    // The words the last send handed to the board: all its block outputs, not only the last
+    // one, so that a volume sent in several block outputs is given the same time to begin.
+    const uint32_t lastSend = driverState().lastSendWords;
     uint32_t remaining = queryRemaining();
     if (remaining == 0)
         return true;
 
-    // While the count still equals the size of the last block, the card has not begun to
+    // While the count still equals what the last send started, the card has not begun to
     // take it (it may still be swapping its stores).
-    for (int query = 0; remaining == lastBlock; ++query) {
+    for (int query = 0; remaining == lastSend; ++query) {
         if (query == VXHW_WAIT_READS)
             return fail(kSwapTimeout);
         remaining = queryRemaining();
@@ -176,11 +178,13 @@ bool handshakeAndSend(int16_t strobeLine, const uint32_t *words, uint32_t count)
         return fail(kLineOut);
 
     const uint32_t limit = state.blockLimit ? state.blockLimit : VXHW_BLOCK_LIMIT;
+    state.lastSendWords = 0;
     while (count > 0) {
         uint32_t chunk = std::min(count, limit);
         if (b.blockOutput(kDevice, kGroup, words, chunk) != 0)
             return fail(kBlockOut);
         state.lastBlockSize = chunk;
+        state.lastSendWords += chunk;
         words += chunk;
         count -= chunk;
     }

@@ -324,6 +324,42 @@ TEST_F(HwTest, CardThatNeverBeginsTakingTimesOutWaitingForSwap)
     EXPECT_EQ(send({0, 0, 0, 0, 0, 0, 0}), VX_OK);
 }
 
+// A card that takes a while (beyond the no-progress limit) to begin a send is given its count
+// of status queries, whether the send went out in one block output (a plane) or in several
+// (the volume), and a card that never begins fails the same way for both.
+TEST_F(HwTest, CardBeginningLateIsWaitedForWhateverTheBlockOutputs)
+{
+    const struct {
+        const char *name;
+        Record sizing;
+        uint32_t words;
+    } sends[] = {{"plane", {4, 0, 0, 0, 0, 0, 0}, VX_PLANE_PIXELS},
+                 {"volume", {6, 0, 0, 0, 0, 0, 0}, VX_VOLUME_PIXELS}};
+    initialise();
+    for (const auto &send_ : sends) {
+        SCOPED_TRACE(send_.name);
+        std::vector<uint32_t> data = pattern(send_.words);
+        ASSERT_EQ(send(send_.sizing), VX_OK);
+        drain();
+        sim.setStartDelay(VXHW_TRANSFER_STALL_LIMIT_MS * 3); // well inside 5000 queries
+        ASSERT_EQ(vxHwSendData(data.data()), VX_OK);
+        EXPECT_EQ(send({3, 0, 0, 0, 0, 0, 0}), VX_OK);
+        EXPECT_EQ(lastError(), "No error");
+        drain();
+        EXPECT_EQ(sim.messages()[sim.messages().size() - 2].size, uint64_t(send_.words));
+
+        sim.setStartDelay(0);
+        sim.faults().wordsBeforeStall = 0; // never begins
+        ASSERT_EQ(vxHwSendData(data.data()), VX_OK);
+        EXPECT_EQ(send({3, 0, 0, 0, 0, 0, 0}), VX_ERR_OUTPUT_CARD);
+        EXPECT_EQ(lastError(), "Timeout waiting for swap");
+        sim.faults().wordsBeforeStall = -1;
+        drain();
+        sim.clearLog();
+    }
+    expectAborts = true;
+}
+
 TEST_F(HwTest, StalledTransferTimesOutAfterTheNoProgressLimit)
 {
     initialise();
