@@ -33,6 +33,8 @@ extern "C" {
 #if defined(_WIN32)
 #if defined(VX_BUILDING_VX)
 #define VX_API __declspec(dllexport)
+#elif defined(VX_STATIC) /* the library's code linked into the program itself */
+#define VX_API
 #else
 #define VX_API __declspec(dllimport)
 #endif

@@ -45,6 +45,8 @@ extern "C" {
 #if defined(_WIN32)
 #if defined(VXHW_BUILDING)
 #define VXHW_API __declspec(dllexport)
+#elif defined(VX_STATIC) /* the library's code linked into the program itself */
+#define VXHW_API
 #else
 #define VXHW_API __declspec(dllimport)
 #endif

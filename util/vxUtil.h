@@ -35,6 +35,8 @@ extern "C" {
 #if defined(_WIN32)
 #if defined(VXUTIL_BUILDING)
 #define VXUTIL_API __declspec(dllexport)
+#elif defined(VX_STATIC) /* the library's code linked into the program itself */
+#define VXUTIL_API
 #else
 #define VXUTIL_API __declspec(dllimport)
 #endif

@@ -2,7 +2,11 @@
 // command handler, and where message boxes go.
 #include "emulator/window.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +38,27 @@ MessageHandler g_messageHandler = nullptr;
 Platform &messagePlatform() {
     if (g_platform) return *g_platform;
     if (!g_offscreenRequested)
-        if (Platform *p = x11Platform()) return *p;
+        if (Platform *p = windowPlatform()) return *p;
     return offscreenPlatform();
+}
+
+// The module (shared library) that holds this code. Taken from the address of its own code
+// rather than from its file name, so that programs that link the library's code directly find
+// the library's resources in themselves.
+void *findOwnModule() {
+#if defined(_WIN32)
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&findOwnModule), &module))
+        return nullptr;
+    return module;
+#else
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&findOwnModule), &info) && info.dli_fbase)
+        return info.dli_fbase;
+    return nullptr;
+#endif
 }
 
 const char *contextStepText(ContextStep step) {
@@ -50,6 +73,8 @@ const char *contextStepText(ContextStep step) {
         return "Can't Create A GL Rendering Context.";
     case ContextStep::MakeCurrent:
         return "Can't Activate The GL Rendering Context.";
+    case ContextStep::Framebuffer:
+        return "Can't Draw Offscreen: The OpenGL Driver Has No Framebuffer Objects.";
     case ContextStep::Done:
         break;
     }
@@ -78,6 +103,9 @@ void messageBox(const char *caption, const char *text, MessageIcon icon) {
 
 Platform *activePlatform() {
     return g_platform;
+}
+void *emulatorModule() {
+    return g_module;
 }
 bool quitRequested() {
     return g_quitRequested;
@@ -118,22 +146,28 @@ using namespace vx::emu;
 
 int vxEmuOpenWindow() {
     vxEmuLoadGL();
-    // The library's own module.
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&vxEmuOpenWindow), &info) && info.dli_fbase)
-        g_module = info.dli_fbase;
-    else
-        messageBox("Error", "GetModuleHandle()");
+    g_module = findOwnModule();
+    if (!g_module) messageBox("Error", "GetModuleHandle()");
 
     // The window, on the screen when there is one.
-    Platform *p = g_offscreenRequested ? nullptr : x11Platform();
+    Platform *p = g_offscreenRequested ? nullptr : windowPlatform();
     if (!p) p = &offscreenPlatform();
     if (g_platform && g_platform != p) g_platform->destroyWindow();
     g_platform = p;
     g_quitRequested = false;
     forgetPicture();
     std::string error;
-    if (!p->createWindow(kWindowTitle, kWindowClass, vxEmuWndProc, error)) {
+    switch (p->createWindow(kWindowTitle, kWindowClass, vxEmuWndProc, error)) {
+    case WindowStep::Done:
+        break;
+    case WindowStep::ClassRegistration: {
+        char message[512];
+        std::snprintf(message, sizeof message, "Failed To Register The Window Class: %s",
+                      error.c_str());
+        messageBox("ERROR", message, MessageIcon::Exclamation);
+        return 0;
+    }
+    case WindowStep::WindowCreation:
         vxEmuDestroyWindow();
         messageBox("Error in CreateWindowEx(b)", error.c_str());
         return 0;

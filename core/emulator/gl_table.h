@@ -1,12 +1,17 @@
 // The OpenGL entry-point table: the names that vxEmuLoadGL resolves from the system OpenGL
-// library, in their fixed order (the 336 functions of OpenGL 1.1, then the GLX 1.4 core
-// functions, each group in ASCII order), and the addresses it found.
+// library, in their fixed order (the 336 functions of OpenGL 1.1, then the window-system group:
+// the 24 WGL functions on Windows, the GLX 1.4 core functions elsewhere; each group in ASCII
+// order), and the addresses it found.
 #pragma once
 
 namespace vx::emu {
 
 inline constexpr int kGLNameCount = 336;
+#if defined(_WIN32)
+inline constexpr int kWindowSystemNameCount = 24;
+#else
 inline constexpr int kWindowSystemNameCount = 39;
+#endif
 inline constexpr int kEntryCount = kGLNameCount + kWindowSystemNameCount;
 
 inline constexpr const char *glEntryNames[kEntryCount] = {
@@ -347,6 +352,33 @@ inline constexpr const char *glEntryNames[kEntryCount] = {
     "glVertex4sv",
     "glVertexPointer",
     "glViewport",
+#if defined(_WIN32)
+    // WGL
+    "wglChoosePixelFormat",
+    "wglCopyContext",
+    "wglCreateContext",
+    "wglCreateLayerContext",
+    "wglDeleteContext",
+    "wglDescribeLayerPlane",
+    "wglDescribePixelFormat",
+    "wglGetCurrentContext",
+    "wglGetCurrentDC",
+    "wglGetDefaultProcAddress",
+    "wglGetLayerPaletteEntries",
+    "wglGetPixelFormat",
+    "wglGetProcAddress",
+    "wglMakeCurrent",
+    "wglRealizeLayerPalette",
+    "wglSetLayerPaletteEntries",
+    "wglSetPixelFormat",
+    "wglShareLists",
+    "wglSwapBuffers",
+    "wglSwapLayerBuffers",
+    "wglUseFontBitmapsA",
+    "wglUseFontBitmapsW",
+    "wglUseFontOutlinesA",
+    "wglUseFontOutlinesW",
+#else
     // GLX 1.4 (GL/glx.h without extensions)
     "glXChooseFBConfig",
     "glXChooseVisual",
@@ -387,6 +419,7 @@ inline constexpr const char *glEntryNames[kEntryCount] = {
     "glXUseXFont",
     "glXWaitGL",
     "glXWaitX",
+#endif
 };
 
 // Entry i of glEntryNames resolved; null until resolved. Entries found before a failed look-up
@@ -396,8 +429,9 @@ extern void *glEntryPoints[kEntryCount];
 // True once every entry resolved (the loader is no longer pending).
 bool glTableLoaded();
 
-// The library the loader opens: the system OpenGL library by its registered name, or the
-// name a test gives (null restores the system one). Takes effect at the next load attempt.
+// The library the loader opens: the system OpenGL library (on Windows the full path of
+// opengl32.dll in the system directory; elsewhere its registered name), or the name a test
+// gives (null restores the system one). Takes effect at the next load attempt.
 void setGLLibraryName(const char *name);
 
 // Position of a name in the table; -1 when it is not there.

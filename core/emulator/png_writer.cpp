@@ -1,15 +1,42 @@
 #include "emulator/png_writer.h"
 
+#include <cstdio>
+
+#if defined(_WIN32)
+// No libpng is built for Windows here: stb's PNG writer, compiled into this file only.
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+#else
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
+#endif
 
 #include "vx.h"
 
 namespace vx::emu {
 
 namespace {
+
+#if defined(_WIN32)
+struct Sink {
+    std::FILE *file;
+    bool ok;
+};
+
+void writeToFile(void *context, void *data, int size) {
+    Sink *sink = static_cast<Sink *>(context);
+    if (sink->ok && std::fwrite(data, 1, std::size_t(size), sink->file) != std::size_t(size))
+        sink->ok = false;
+}
+
+bool encode(std::FILE *file, const std::uint8_t *rgb, int width, int height) {
+    Sink sink{file, true};
+    return stbi_write_png_to_func(writeToFile, &sink, width, height, 3, rgb, width * 3) != 0 &&
+           sink.ok;
+}
+#else
 
 // libpng reports errors by a long jump back into encode(); nothing with a destructor lives
 // in that function's frame.
@@ -35,6 +62,7 @@ bool encode(std::FILE *file, const std::uint8_t *rgb, int width, int height) {
     png_destroy_write_struct(&png, &info);
     return true;
 }
+#endif
 
 } // namespace
 

@@ -1,4 +1,4 @@
-// Writes an RGB picture as a PNG file (libpng).
+// Writes an RGB picture as a PNG file (libpng; stb_image_write on Windows).
 #pragma once
 
 #include <cstdint>

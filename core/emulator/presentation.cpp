@@ -14,13 +14,14 @@ namespace vx::emu {
 
 namespace {
 
-using ClearFn = void (*)(GLbitfield);
-using MatrixModeFn = void (*)(GLenum);
-using LoadIdentityFn = void (*)();
-using TranslatefFn = void (*)(GLfloat, GLfloat, GLfloat);
-using RotatefFn = void (*)(GLfloat, GLfloat, GLfloat, GLfloat);
-using ViewportFn = void (*)(GLint, GLint, GLsizei, GLsizei);
-using OrthoFn = void (*)(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble);
+// The table's entries keep the library's calling convention (__stdcall on 32-bit Windows).
+using ClearFn = void(APIENTRY *)(GLbitfield);
+using MatrixModeFn = void(APIENTRY *)(GLenum);
+using LoadIdentityFn = void(APIENTRY *)();
+using TranslatefFn = void(APIENTRY *)(GLfloat, GLfloat, GLfloat);
+using RotatefFn = void(APIENTRY *)(GLfloat, GLfloat, GLfloat, GLfloat);
+using ViewportFn = void(APIENTRY *)(GLint, GLint, GLsizei, GLsizei);
+using OrthoFn = void(APIENTRY *)(GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble);
 
 Camera g_camera;
 bool g_pictureDrawn = false;

@@ -99,10 +99,10 @@ const DialogControl kKeyboardControls[] = {
 
 } // namespace
 
-const DialogResource kAboutDialog = {"About", 203, 65, kAboutControls,
+const DialogResource kAboutDialog = {102, "About", 203, 65, kAboutControls,
                                      int(sizeof kAboutControls / sizeof kAboutControls[0])};
 const DialogResource kKeyboardDialog = {
-    "Keyboard Controls", 184, 290, kKeyboardControls,
+    103, "Keyboard Controls", 184, 290, kKeyboardControls,
     int(sizeof kKeyboardControls / sizeof kKeyboardControls[0])};
 
 } // namespace vx::emu

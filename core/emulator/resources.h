@@ -49,6 +49,7 @@ struct DialogControl {
 };
 
 struct DialogResource {
+    int id; // the dialog's resource id
     const char *title;
     int width, height; // dialog units
     const DialogControl *controls;

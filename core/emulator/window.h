@@ -15,6 +15,8 @@ namespace vx::emu {
 
 // The platform of the running emulator (null before the first start-up and after teardown).
 Platform *activePlatform();
+// The module that holds the emulator's code and resources (null when it was not found).
+void *emulatorModule();
 // True once the user has asked to close the window (until the next start-up).
 bool quitRequested();
 // Whether the next start-up runs offscreen even when a display exists.

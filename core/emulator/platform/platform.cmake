@@ -1,3 +1,8 @@
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/win32/win32.cmake)
+    return()
+endif()
+
 # The emulator's platform layer on Linux: X11 (FLTK 1.3 + GLX) and offscreen (EGL
 # surfaceless), linked into the core library. FLTK is found as plain libraries (what
 # `fltk-config --use-gl --ldflags` names), not through Debian's FLTK CMake package.

@@ -44,6 +44,13 @@ enum class WindowMessage {
 };
 using WindowProcedure = long (*)(WindowMessage message, long a, long b);
 
+// The start-up steps that make the window, in their order: each failure has its own message.
+enum class WindowStep {
+    Done,              // the window exists
+    ClassRegistration, // the window class was refused
+    WindowCreation,    // the window was refused
+};
+
 // The start-up steps that create the window's OpenGL context, in their order; each has its
 // own failure text.
 enum class ContextStep {
@@ -53,11 +60,17 @@ enum class ContextStep {
     SetPixelFormat,
     CreateContext,
     MakeCurrent,
+    Framebuffer, // offscreen drawing without framebuffer objects in the OpenGL driver
 };
 
-// The calling thread's current OpenGL context, whichever window-system interface made it
-// current (GLX or EGL), so that it can be made current again.
+// The calling thread's current OpenGL context, so that it can be made current again: on
+// Windows the WGL pair of device and rendering context; elsewhere whichever window-system
+// interface made it current (GLX or EGL).
 struct SavedContext {
+#if defined(_WIN32)
+    std::uintptr_t deviceContext = 0;    // HDC
+    std::uintptr_t renderingContext = 0; // HGLRC
+#else
     void *glxDisplay = nullptr;
     unsigned long glxDraw = 0;
     unsigned long glxRead = 0;
@@ -67,6 +80,7 @@ struct SavedContext {
     void *eglRead = nullptr;
     void *eglContext = nullptr;
     unsigned eglApi = 0;
+#endif
 };
 
 // One row of the menu as the window shows it.
@@ -79,7 +93,7 @@ struct MenuRow {
 struct DialogView {
     std::string title;
     std::vector<std::string> texts; // every control's text, in creation order
-    unsigned long nativeWindow = 0; // the dialog's window-system handle (0 offscreen)
+    std::uintptr_t nativeWindow = 0; // the dialog's window-system handle (0 offscreen)
     int width = 0, height = 0;      // in pixels
 };
 using DialogObserver = void (*)(const DialogView &view);
@@ -92,9 +106,10 @@ class Platform {
     virtual bool offscreen() const = 0;
 
     // Creates the (still hidden) window with its title, class and menu; `procedure` receives
-    // its messages. False when the window system refuses; `error` then says why.
-    virtual bool createWindow(const char *title, const char *windowClass, WindowProcedure procedure,
-                              std::string &error) = 0;
+    // its messages. Returns the step that the window system refused, `error` then saying why,
+    // or WindowStep::Done.
+    virtual WindowStep createWindow(const char *title, const char *windowClass,
+                                    WindowProcedure procedure, std::string &error) = 0;
     // Creates the window's OpenGL context and makes it current. Returns the first step that
     // failed, or ContextStep::Done.
     virtual ContextStep createContext() = 0;
@@ -144,9 +159,13 @@ class Platform {
     virtual void runDialog(const DialogResource &dialog) = 0;
 };
 
-// The platforms of this build. The X11 one exists only when a display can be opened.
-Platform *x11Platform();
+// The platforms of this build: the one with a window on the screen (on X11 only when a
+// display can be opened) and the one that draws offscreen.
+Platform *windowPlatform();
 Platform &offscreenPlatform();
+#if !defined(_WIN32)
+Platform *x11Platform();
+#endif
 
 // Test hook: called with every dialog once it is on the screen (and modal); the dialog stays
 // open until its OK button or the Escape key closes it. Null removes it.

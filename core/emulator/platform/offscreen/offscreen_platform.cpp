@@ -64,8 +64,8 @@ class OffscreenPlatform final : public Platform {
   public:
     bool offscreen() const override { return true; }
 
-    bool createWindow(const char *, const char *, WindowProcedure procedure,
-                      std::string &error) override {
+    WindowStep createWindow(const char *, const char *, WindowProcedure procedure,
+                            std::string &error) override {
         checks_.clear();
         try {
             for (int i = 0; i < kMenuEntryCount; ++i)
@@ -73,11 +73,11 @@ class OffscreenPlatform final : public Platform {
         } catch (const std::bad_alloc &) {
             checks_.clear();
             error = "Not enough memory for the menu.";
-            return false;
+            return WindowStep::WindowCreation;
         }
         procedure_ = procedure;
         open_ = true;
-        return true;
+        return WindowStep::Done;
     }
 
     ContextStep createContext() override {

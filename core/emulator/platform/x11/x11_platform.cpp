@@ -118,8 +118,8 @@ class X11Platform final : public Platform, public x11::WindowEvents {
 
     bool offscreen() const override { return false; }
 
-    bool createWindow(const char *title, const char *windowClass, WindowProcedure procedure,
-                      std::string &error) override {
+    WindowStep createWindow(const char *title, const char *windowClass,
+                            WindowProcedure procedure, std::string &error) override {
         destroyWindow();
         try {
             window_ = std::make_unique<x11::TopWindow>(*this, 800, 600, title);
@@ -135,11 +135,11 @@ class X11Platform final : public Platform, public x11::WindowEvents {
         } catch (const std::bad_alloc &) {
             destroyWindow();
             error = "Not enough memory for the window.";
-            return false;
+            return WindowStep::WindowCreation;
         }
         procedure_ = procedure;
         forgetKeys();
-        return true;
+        return WindowStep::Done;
     }
 
     ContextStep createContext() override {
@@ -456,6 +456,10 @@ Platform *x11Platform() {
         platform = new X11Platform(display);
     }
     return platform;
+}
+
+Platform *windowPlatform() {
+    return x11Platform();
 }
 
 } // namespace vx::emu

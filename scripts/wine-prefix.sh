@@ -1,0 +1,20 @@
+#!/bin/sh
+# Makes the Wine prefix of a Windows build (once) and starts its Wine server for the tests:
+#   wine-prefix.sh PREFIX
+# Under a test X server there is no window manager: Wine would wait two seconds for every
+# window it hides or destroys, unless it manages its windows itself (Managed=N). The server
+# stays up (-p) so that the many short test processes do not each start one, and one warm-up
+# process starts Wine's services before CTest discovers tests.
+set -eu
+prefix=$(realpath -m "$1")
+here=$(dirname "$0")
+run() { "$here/wine-run.sh" "$prefix" "$@"; }
+export WINEPREFIX="$prefix"
+if [ ! -f "$prefix/.vx-ready" ]; then
+    mkdir -p "$prefix"
+    run wineboot -i >/dev/null 2>&1
+    run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    touch "$prefix/.vx-ready"
+fi
+wineserver -p
+run cmd /c exit 0 >/dev/null 2>&1 </dev/null
