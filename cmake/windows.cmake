@@ -25,8 +25,9 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 find_program(VX_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
 
 # Programs of the build run under Wine (tests, test discovery), in a prefix inside the build
-# folder that the test command prepares (scripts/wine-run.sh).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+# folder that the test command prepares (scripts/wine-prefix.sh).
+set(VX_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${VX_WINE_PREFIX})
 
 # vx_windows_dll(target def-file): names the DLL and its import libraries after the target,
 # exports what the module-definition file lists, and makes the MSVC import library <target>.lib

@@ -46,9 +46,17 @@ void File::write(const void *src, std::size_t n) {
 }
 
 std::optional<std::uint64_t> File::remaining() const {
+#if defined(_WIN32)
+    // The 64-bit forms: off_t and struct stat hold 32-bit sizes there.
+    struct _stat64 st {};
+    if (_fstat64(_fileno(file_), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG)
+        return std::nullopt;
+    const long long pos = _ftelli64(file_);
+#else
     struct stat st {};
     if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    off_t pos = ftello(file_);
+    const off_t pos = ftello(file_);
+#endif
     if (pos < 0) return std::nullopt;
     if (st.st_size <= pos) return 0;
     return static_cast<std::uint64_t>(st.st_size - pos);

@@ -1,23 +1,24 @@
 // Helper process of the emulator tests, for what a test cannot do in its own process:
 //   menu       starts the library and chooses "Exit" through the window's menu
 //   command    starts the library and hands "Exit" to the menu handler
-//   placement  starts the library and prints its window's x, y, width and height
+//   placement  starts the library and prints its window's x, y, width and height (X11)
 // It prints what it reached; exit handlers print too, so a test sees that the normal exit
 // path ran.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "emulator/window.h"
 #include "vx.h"
+#if !defined(_WIN32)
 #include "x11_test_support.h"
+#endif
 
 int main(int argc, char **argv) {
     const char *mode = argc > 1 ? argv[1] : "";
     vxEmuSetMessageHandler([](const char *, const char *) {});
     if (vxInitialize(0) != VX_OK) return 2;
+#if !defined(_WIN32)
     if (std::strcmp(mode, "placement") == 0) {
         emutest::XConnection x;
         const Window w = x.get() ? x.findOwn("Voxtera Emulator") : 0;
@@ -27,6 +28,7 @@ int main(int argc, char **argv) {
         vxShutdown();
         return 0;
     }
+#endif
     std::atexit([] { std::fputs("exit handlers ran\n", stdout); });
     std::fputs("started\n", stdout);
     std::fflush(stdout);

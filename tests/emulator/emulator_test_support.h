@@ -30,10 +30,27 @@ inline void logMessage(const char *caption, const char *text) {
     messages().push_back(std::string(caption) + "|" + text);
 }
 
+#if defined(_WIN32)
+// Windows always has a screen: the second run of a suite asks for the offscreen emulator
+// (VX_TEST_OFFSCREEN=1), once, before any case starts it.
+inline const bool kOffscreenRun = [] {
+    const char *o = std::getenv("VX_TEST_OFFSCREEN");
+    const bool on = o && *o && *o != '0';
+    vxEmuSetOffscreen(on ? 1 : 0);
+    return on;
+}();
+
+inline bool haveDisplay() {
+    return !kOffscreenRun;
+}
+#else
 inline bool haveDisplay() {
     const char *d = std::getenv("DISPLAY");
     return d && *d;
 }
+#endif
+
+inline constexpr double kPi = 3.14159265358979323846;
 
 // An initialised library with the message log installed.
 class Emulator : public ::testing::Test {
@@ -133,7 +150,7 @@ class PictureModel {
             const double depth = double(c.eyeZ) - z;
             double x, y;
             if (c.perspective) {
-                const double f = 1.0 / std::tan(15.0 * M_PI / 180.0);
+                const double f = 1.0 / std::tan(15.0 * kPi / 180.0);
                 const double aspect = double(width_) / height_;
                 const double nx = (px + 0.5) / width_ * 2 - 1, ny = (py + 0.5) / height_ * 2 - 1;
                 x = nx * aspect * depth / f;
@@ -192,7 +209,7 @@ inline bool project(double x, double y, double z, int width, int height, double 
     const vx::emu::Camera &c = vx::emu::camera();
     const double depth = double(c.eyeZ) - z;
     if (depth <= 0) return false;
-    const double f = 1.0 / std::tan(15.0 * M_PI / 180.0);
+    const double f = 1.0 / std::tan(15.0 * kPi / 180.0);
     const double aspect = double(width) / height;
     px = (f / aspect * x / depth + 1) / 2 * width;
     py = (f * (y - 0.25) / depth + 1) / 2 * height;

@@ -3,7 +3,6 @@
 // snapshots, and "Exit" ending a process of its own with status 0.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +11,9 @@
 #include <vector>
 
 #include "emulator_test_support.h"
+#include "png_read.h"
+#include "screen_test_support.h"
 #include "spawn_support.h"
-#include "x11_test_support.h"
 
 namespace {
 
@@ -32,10 +32,7 @@ TEST(Lifecycle, InitialiseAndShutDownTwiceInARow) {
         EXPECT_EQ(activePlatform()->offscreen(), !emutest::haveDisplay());
         EXPECT_TRUE(activePlatform()->hasContext());
         EXPECT_TRUE(vx::emu::volume().hasStores());
-        if (emutest::haveDisplay()) {
-            emutest::XConnection x;
-            EXPECT_NE(x.findOwn("Voxtera Emulator"), 0u) << round;
-        }
+        if (emutest::haveDisplay()) EXPECT_TRUE(emutest::emulatorWindowOnScreen()) << round;
         const auto frame = redFrame();
         EXPECT_EQ(vxRender(VX_RENDER_FULL_PLANE, 0, 0, 0, 0, 0, 0, frame.data(), nullptr), VX_OK);
         EXPECT_EQ(emutest::readPicture().at(vx::emu::camera().clientWidth / 2,
@@ -45,10 +42,7 @@ TEST(Lifecycle, InitialiseAndShutDownTwiceInARow) {
         EXPECT_EQ(vxShutdown(), VX_OK);
         EXPECT_EQ(activePlatform(), nullptr);
         EXPECT_FALSE(vx::emu::volume().hasStores());
-        if (emutest::haveDisplay()) {
-            emutest::XConnection x;
-            EXPECT_EQ(x.findOwn("Voxtera Emulator"), 0u) << round;
-        }
+        EXPECT_FALSE(emutest::emulatorWindowOnScreen()) << round;
     }
     EXPECT_EQ(vxShutdown(), VX_OK); // also when not initialised
     EXPECT_TRUE(messages().empty());
@@ -95,10 +89,7 @@ TEST_P(StartupFailure, IsReportedAndTheLibraryStillRuns) {
     EXPECT_FALSE(activePlatform()->hasContext());
     EXPECT_FALSE(activePlatform()->hasWindow());
     EXPECT_FALSE(vx::emu::volume().hasStores());
-    if (emutest::haveDisplay()) {
-        emutest::XConnection x;
-        EXPECT_EQ(x.findOwn("Voxtera Emulator"), 0u);
-    }
+    EXPECT_FALSE(emutest::emulatorWindowOnScreen());
     const auto frame = redFrame();
     EXPECT_EQ(vxRender(VX_RENDER_FULL_PLANE, 0, 0, 0, 0, 0, 0, frame.data(), nullptr), VX_OK);
     EXPECT_EQ(vxSwapBuffers(), VX_OK);
@@ -116,7 +107,7 @@ TEST_P(StartupFailure, IsReportedAndTheLibraryStillRuns) {
     EXPECT_TRUE(messages().empty());
     EXPECT_TRUE(activePlatform()->hasContext());
     EXPECT_EQ(vxRender(VX_RENDER_FULL_PLANE, 0, 0, 0, 0, 0, 0, frame.data(), nullptr), VX_OK);
-    EXPECT_EQ(vxEmuSaveSnapshot("/dev/null"), VX_OK);
+    EXPECT_EQ(vxEmuSaveSnapshot(emutest::nullDevice()), VX_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,18 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Can't Activate The GL Rendering Context.")),
     [](const auto &info) { return std::to_string(int(info.param.first)); });
 
-// Decodes a PNG file into rows of RGB.
-bool readPng(const char *path, std::vector<std::uint8_t> &rgb, int &width, int &height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path)) return false;
-    image.format = PNG_FORMAT_RGB;
-    width = int(image.width);
-    height = int(image.height);
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-}
-
 class Snapshot : public emutest::Emulator {};
 
 TEST_F(Snapshot, WritesTheLastPictureAsPng) {
@@ -153,7 +132,7 @@ TEST_F(Snapshot, WritesTheLastPictureAsPng) {
     ASSERT_EQ(vxEmuSaveSnapshot(path.c_str()), VX_OK);
     std::vector<std::uint8_t> rgb;
     int width = 0, height = 0;
-    ASSERT_TRUE(readPng(path.c_str(), rgb, width, height));
+    ASSERT_TRUE(emutest::readPng(path.c_str(), rgb, width, height));
     std::remove(path.c_str());
     const emutest::Picture pic = emutest::readPicture();
     EXPECT_EQ(width, pic.width);
@@ -213,7 +192,9 @@ TEST_F(Snapshot, ReportsBadPathsAndFailedWrites) {
     ASSERT_EQ(vxEmuUpdateDisplay(), 0u);
     EXPECT_EQ(vxEmuSaveSnapshot(nullptr), VX_ERR_INVALID_ARGUMENT);
     EXPECT_EQ(vxEmuSaveSnapshot("/nonexistent-folder/picture.png"), VX_ERR_FILE_OPEN);
+#if !defined(_WIN32) // (Windows has no device that is always full)
     EXPECT_EQ(vxEmuSaveSnapshot("/dev/full"), VX_ERR_IMAGE_WRITE);
+#endif
     EXPECT_TRUE(messages().empty());
 }
 
@@ -222,10 +203,10 @@ TEST_F(Snapshot, ReportsBadPathsAndFailedWrites) {
 TEST(Exit, EndsTheProcessWithStatusZero) {
     for (const char *how : {"menu", "command"}) {
         int status = -1;
-        const std::string out = emutest::runProcess({VX_HELPER, how}, status);
+        const std::string out = emutest::runProcess({emutest::helperProgram(), how}, status);
         EXPECT_EQ(out, "started\nexit handlers ran\n") << how;
-        ASSERT_TRUE(WIFEXITED(status)) << how;
-        EXPECT_EQ(WEXITSTATUS(status), 0) << how;
+        ASSERT_TRUE(emutest::exitedNormally(status)) << how;
+        EXPECT_EQ(emutest::exitCode(status), 0) << how;
     }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "emulator_test_support.h"
-#include "x11_test_support.h"
+#include "screen_test_support.h"
 
 namespace {
 
@@ -173,17 +173,28 @@ TEST_F(Menu, OtherIdsAreNotHandledAndExitIsRefused) {
 // The Help commands open modal dialogs. On the screen the observer closes each by pressing
 // Return (its OK button) in it; offscreen their text goes to the message handler.
 std::vector<vx::emu::DialogView> g_dialogs;
+// The dialogs' sizes in dialog units, converted to pixels by the dialog itself (Windows: its
+// font's base units).
+std::vector<std::pair<int, int>> g_unitSizes;
 
 void closeWithReturn(const vx::emu::DialogView &view) {
     g_dialogs.push_back(view);
     if (view.nativeWindow) {
-        emutest::XConnection x;
-        x.pressKey(view.nativeWindow, XK_Return);
+#if defined(_WIN32)
+        RECT r = view.title == "About" ? RECT{0, 0, 203, 65} : RECT{0, 0, 184, 290};
+        MapDialogRect(reinterpret_cast<HWND>(view.nativeWindow), &r);
+        g_unitSizes.emplace_back(r.right, r.bottom);
+#else
+        g_unitSizes.emplace_back(view.title == "About" ? std::make_pair(304, 105)
+                                                       : std::make_pair(276, 471));
+#endif
+        emutest::pressReturn(view.nativeWindow);
     }
 }
 
 TEST_F(Menu, HelpCommandsShowTheAboutAndKeyboardControlsDialogs) {
     g_dialogs.clear();
+    g_unitSizes.clear();
     vx::emu::setDialogObserver(closeWithReturn);
     EXPECT_EQ(run(40034), VX_OK);
     EXPECT_EQ(run(40035), VX_OK);
@@ -214,10 +225,11 @@ TEST_F(Menu, HelpCommandsShowTheAboutAndKeyboardControlsDialogs) {
                       "Dump Front Buffer -- Left Shift\nDump Back Buffer -- Right Shift\n"}));
     } else {
         // 203 x 65 and 184 x 290 dialog units of the 8-point font.
-        EXPECT_EQ(g_dialogs[0].width, 304);
-        EXPECT_EQ(g_dialogs[0].height, 105);
-        EXPECT_EQ(g_dialogs[1].width, 276);
-        EXPECT_EQ(g_dialogs[1].height, 471);
+        ASSERT_EQ(g_unitSizes.size(), 2u);
+        EXPECT_EQ(g_dialogs[0].width, g_unitSizes[0].first);
+        EXPECT_EQ(g_dialogs[0].height, g_unitSizes[0].second);
+        EXPECT_EQ(g_dialogs[1].width, g_unitSizes[1].first);
+        EXPECT_EQ(g_dialogs[1].height, g_unitSizes[1].second);
         EXPECT_TRUE(emutest::messages().empty());
     }
 }

@@ -1,18 +1,72 @@
 // Runs a program as a process of its own (posix_spawnp, never a bare fork: the OpenGL driver
-// runs threads) and collects its standard output and exit status.
+// runs threads; CreateProcess on Windows) and collects its standard output and exit status.
 #pragma once
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 extern char **environ;
+#endif
 
 namespace emutest {
 
+#if defined(_WIN32)
+// `status` receives the process's exit code. Lines of the output end in "\n" alone.
+inline std::string runProcess(const std::vector<std::string> &args, int &status) {
+    status = -1;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, &inherit, 0)) return "pipe failed";
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    std::string line;
+    for (const std::string &a : args) line += (line.empty() ? "\"" : " \"") + a + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = write;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
+    CloseHandle(write);
+    std::string text;
+    char buffer[256];
+    for (DWORD n = 0; ReadFile(read, buffer, sizeof buffer, &n, nullptr) && n > 0;)
+        for (DWORD i = 0; i < n; ++i)
+            if (buffer[i] != '\r') text += buffer[i];
+    CloseHandle(read);
+    if (!started) return "spawn failed";
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    status = int(code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return text;
+}
+
+inline bool exitedNormally(int status) { return status >= 0; }
+inline int exitCode(int status) { return status; }
+
+// A file named relative to the folder of this test's own executable.
+inline std::string besideThisProgram(const char *file) {
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string full(path, n);
+    full = full.substr(0, full.find_last_of("\\/") + 1) + file;
+    for (char &c : full)
+        if (c == '/') c = '\\';
+    return full;
+}
+#else
 inline std::string runProcess(const std::vector<std::string> &args, int &status) {
     status = -1;
     int out[2];
@@ -35,6 +89,19 @@ inline std::string runProcess(const std::vector<std::string> &args, int &status)
     if (spawned != 0) return "spawn failed";
     waitpid(pid, &status, 0);
     return text;
+}
+
+inline bool exitedNormally(int status) { return WIFEXITED(status); }
+inline int exitCode(int status) { return WEXITSTATUS(status); }
+#endif
+
+// The helper process of the emulator tests.
+inline std::string helperProgram() {
+#if defined(_WIN32)
+    return besideThisProgram("emulator_helper.exe");
+#else
+    return VX_HELPER;
+#endif
 }
 
 } // namespace emutest

@@ -1,6 +1,9 @@
 // Files that end early, writes that fail, sizes that cannot be honoured, and files that are
 // not regular files: every reader and writer reports them instead of succeeding.
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -133,9 +136,27 @@ TEST_F(FileFaults, TruncatedTgaFilesAreRefused) {
 }
 
 // A FIFO has no size to check in advance: the loaders find the early end while reading and
-// release what they allocated.
+// release what they allocated. On Windows the FIFO is a named pipe.
 class FifoFile {
   public:
+#if defined(_WIN32)
+    FifoFile(const std::string &path, Bytes bytes)
+        : path_("\\\\.\\pipe\\vxutil-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::filesystem::path(path).filename().string()) {
+        pipe_ = CreateNamedPipeA(path_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                 1, 65536, 65536, 0, nullptr);
+        EXPECT_NE(pipe_, INVALID_HANDLE_VALUE);
+        writer_ = std::thread([this, bytes] {
+            if (pipe_ == INVALID_HANDLE_VALUE) return;
+            if (ConnectNamedPipe(pipe_, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED) {
+                DWORD written = 0;
+                WriteFile(pipe_, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+                FlushFileBuffers(pipe_);
+            }
+            CloseHandle(pipe_);
+        });
+    }
+#else
     FifoFile(const std::string &path, Bytes bytes) : path_(path) {
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
         writer_ = std::thread([this, bytes] {
@@ -145,11 +166,15 @@ class FifoFile {
             std::fclose(f);
         });
     }
+#endif
     ~FifoFile() { writer_.join(); }
     const char *path() const { return path_.c_str(); }
 
   private:
     std::string path_;
+#if defined(_WIN32)
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+#endif
     std::thread writer_;
 };
 
@@ -179,6 +204,21 @@ TEST_F(FileFaults, ShortDataFromAPipeIsFoundWhileReading) {
     EXPECT_EQ(vxUtilLoadTGA(fifo.path(), 73, &loaded.b, nullptr), VX_ERR_FILE);
     EXPECT_EQ(loaded.b.data, nullptr);
     EXPECT_EQ(loaded.b.comment, nullptr);
+}
+
+// A file larger than 4 GiB (sparse: its tail is a hole) whose first bytes are a small MVD
+// volume: the size check must see the file's whole length, not a 32-bit remainder of it.
+TEST_F(FileFaults, FilesBeyondFourGiBAreMeasuredWhole) {
+    const Words volume = someVolume(8 * 4 * 2);
+    const std::string file = path("huge.mvd");
+    ASSERT_EQ(vxUtilSaveMVDFile(file.c_str(), MVD_WORD32, 8, 4, 2, volume.data(), "x"), VX_OK);
+    const std::uintmax_t bytes = std::filesystem::file_size(file);
+    // Grown so that the length modulo 2^32 is shorter than the volume's data.
+    std::filesystem::resize_file(file, (std::uintmax_t(1) << 32) + 20);
+    OwnedBuffer loaded;
+    ASSERT_EQ(vxUtilLoadMVDFile(file.c_str(), &loaded.b), VX_OK) << bytes << " bytes of volume";
+    EXPECT_EQ(Words(loaded.words(), loaded.words() + volume.size()), volume);
+    std::filesystem::remove(file);
 }
 
 // ---- Sizes that cannot be honoured -----------------------------------------------------------

@@ -268,7 +268,7 @@ TEST_F(MvdTest, CommentIsStoredUpTo65535Characters) {
 }
 
 TEST_F(MvdTest, CommentIsCopiedUpToItsFirstNul) {
-    const std::string file = path("nul.mvd");
+    const std::string file = path("embedded-nul.mvd");
     writeFile(file, cat({header(MVD_GRAY8, 1, 1, 0, std::string("ab\0cd", 5)), {0x40}}));
     OwnedBuffer loaded;
     ASSERT_EQ(vxUtilLoadMVDFile(file.c_str(), &loaded.b), VX_OK);

@@ -1,7 +1,12 @@
+#if defined(__linux__)
 #include <linux/capability.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
+#endif
+#include <sys/stat.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -458,11 +463,13 @@ TEST_F(TgaTest, PlaneIndex19SurvivesSaveAndLoadOfFormat74) {
     EXPECT_EQ(Bytes(loaded.bytes(), loaded.bytes() + 8), frame);
 }
 
-// Loading opens the file for reading only. Root may write any file, so the test takes the
-// override capability away from this thread while it loads.
+// Loading opens the file for reading only. Root may write any file, so on Linux the test takes
+// the override capability away from this thread while it loads. On Windows (where Wine's root
+// may write it too) a handle that shares the file for reading only keeps every writer out.
+#if defined(__linux__)
 class WithoutWriteOverride {
   public:
-    WithoutWriteOverride() {
+    explicit WithoutWriteOverride(const std::string &) {
         header_.version = _LINUX_CAPABILITY_VERSION_3;
         header_.pid = 0;
         if (syscall(SYS_capget, &header_, saved_) != 0) return;
@@ -481,12 +488,26 @@ class WithoutWriteOverride {
     __user_cap_data_struct saved_[2]{};
     bool active_ = false;
 };
+#else
+class WithoutWriteOverride {
+  public:
+    explicit WithoutWriteOverride(const std::string &file)
+        : handle_(CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr)) {}
+    ~WithoutWriteOverride() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+
+  private:
+    HANDLE handle_;
+};
+#endif
 
 TEST_F(TgaTest, ReadOnlyFilesLoad) {
     const std::string file = path("ro.tga");
     writeFile(file, cat({tgaHeader(2, 2, 2), {'r', 'o'}, filePixels()}));
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
-    WithoutWriteOverride guard;
+    WithoutWriteOverride guard(file);
     // The setup really makes the file unwritable for this thread.
     std::FILE *probe = std::fopen(file.c_str(), "rb+");
     EXPECT_EQ(probe, nullptr);

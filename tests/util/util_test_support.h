@@ -67,6 +67,10 @@ class TempDirTest : public ::testing::Test {
         std::error_code ec;
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
+        // Read-only files cannot be removed on Windows.
+        for (const auto &entry : std::filesystem::directory_iterator(dir_, ec))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(dir_, ec);
     }
     std::string path(const std::string &file) const { return (dir_ / file).string(); }

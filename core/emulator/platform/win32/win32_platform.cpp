@@ -352,6 +352,12 @@ class Win32Platform final : public Platform {
         if (!window_) return;
         MSG message;
         while (PeekMessageA(&message, window_, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                // Some systems hand out the quit request whatever the filter: it belongs to
+                // the application's loop.
+                PostQuitMessage(int(message.wParam));
+                break;
+            }
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }

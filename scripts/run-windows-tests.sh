@@ -1,0 +1,13 @@
+#!/bin/sh
+# Runs the tests of a 64-bit Windows build under Wine: run-windows-tests.sh BUILD [CTEST ARGS].
+# Call it inside the test X server (xvfb-run). The build's own Wine prefix is made once; its
+# Wine server is started before CTest lists the cases and stopped before the X server goes.
+set -eu
+build=$1
+shift
+here=$(dirname "$0")
+"$here/wine-prefix.sh" "$build/wine"
+status=0
+ctest --test-dir "$build" --output-on-failure "$@" || status=$?
+WINEPREFIX=$(realpath "$build/wine") wineserver -k || true
+exit $status
