@@ -42,3 +42,12 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/vxConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/vxConfig.cmake ${PROJECT_BINARY_DIR}/vxConfigVersion.cmake
     DESTINATION ${VX_INSTALL_CMAKEDIR})
+
+# A Windows kit also packs as a zip (cpack -G ZIP) of the same folder.
+if(WIN32)
+    set(CPACK_PACKAGE_NAME vx)
+    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+    set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
+    set(CPACK_GENERATOR ZIP)
+    include(CPack)
+endif()

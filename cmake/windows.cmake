@@ -5,7 +5,7 @@
 
 # windows.h without the min and max macros (std::min, std::max) and the rarely used headers.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)
-# No MinGW runtime DLL has to ship beside the kit's DLLs.
+# No MinGW runtime DLL has to ship beside the kit's DLLs (the toolchain files say so too).
 add_link_options(-static)
 # The assembler writes unaligned moves for every vector move: GCC does not align the stack of
 # a Windows function to 32 or 64 bytes for the wide registers it spills there.

@@ -12,7 +12,13 @@ class AppContext {
     virtual const char *name() const = 0;
 };
 
+#if defined(_WIN32)
+// A WGL context of a hidden window, drawing into a framebuffer object of width x height
+// (null when unavailable).
+std::unique_ptr<AppContext> createWglContext(int width, int height);
+#else
 // A GLX pbuffer context of width x height on the X display (null when there is none).
 std::unique_ptr<AppContext> createGlxContext(int width, int height);
 // An EGL surfaceless context drawing into a framebuffer object (null when unavailable).
 std::unique_ptr<AppContext> createEglContext(int width, int height);
+#endif

@@ -64,6 +64,11 @@ int main(int argc, char **argv) {
     Options opt;
     if (!parse(argc, argv, opt)) return 2;
 
+#if defined(_WIN32)
+    // Windows always has a screen.
+    bool windowed = !opt.offscreen;
+    std::unique_ptr<AppContext> ctx = createWglContext(VX_PLANE_WIDTH, VX_PLANE_HEIGHT);
+#else
     const char *display = std::getenv("DISPLAY");
     bool windowed = !opt.offscreen && display && *display;
     std::unique_ptr<AppContext> ctx;
@@ -72,6 +77,7 @@ int main(int argc, char **argv) {
         windowed = false;
         ctx = createEglContext(VX_PLANE_WIDTH, VX_PLANE_HEIGHT);
     }
+#endif
     if (!ctx) {
         std::fprintf(stderr, "vx_demo: could not create an OpenGL context of its own\n");
         return 1;

@@ -7,9 +7,10 @@
 //
 //   frame_with_depth [--offscreen] [OUT.png]
 //
-// Without a display (DISPLAY unset) or with --offscreen the emulator renders offscreen. The
-// program always writes the emulator's picture to OUT.png (default frame_with_depth.png); with
-// a window it then keeps the window up for a few seconds, or until it is closed.
+// With --offscreen, or on Linux without a display (DISPLAY unset), the emulator renders
+// offscreen. The program always writes the emulator's picture to OUT.png (default
+// frame_with_depth.png); with a window it then keeps the window up for a few seconds, or until
+// it is closed.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +33,11 @@ static bool ok(unsigned status, const char *what) {
 }
 
 int main(int argc, char **argv) {
+#if defined(_WIN32)
+    bool offscreen = false; // Windows always has a screen
+#else
     bool offscreen = !std::getenv("DISPLAY") || !*std::getenv("DISPLAY");
+#endif
     std::string out = "frame_with_depth.png";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--offscreen") == 0) offscreen = true;

@@ -9,8 +9,8 @@
 //
 // Without files it first writes one small file of each kind into the current folder. Each
 // file is shown in turn and its picture written to show_files-N.png. Without a display
-// (DISPLAY unset) or with --offscreen the emulator renders offscreen; with a window each file
-// stays up for three seconds, or until the window is closed.
+// (DISPLAY unset, Linux) or with --offscreen the emulator renders offscreen; with a window each
+// file stays up for three seconds, or until the window is closed.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -124,7 +124,11 @@ static bool show(const std::string &path) {
 }
 
 int main(int argc, char **argv) {
+#if defined(_WIN32)
+    bool offscreen = false; // Windows always has a screen
+#else
     bool offscreen = !std::getenv("DISPLAY") || !*std::getenv("DISPLAY");
+#endif
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--offscreen") == 0) offscreen = true;

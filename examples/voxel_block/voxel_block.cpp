@@ -6,8 +6,8 @@
 //
 //   voxel_block [--offscreen] [OUT.png]
 //
-// Without a display (DISPLAY unset) or with --offscreen the emulator renders offscreen. The
-// program always writes the emulator's picture to OUT.png (default voxel_block.png); with a
+// Without a display (DISPLAY unset, Linux) or with --offscreen the emulator renders offscreen.
+// The program always writes the emulator's picture to OUT.png (default voxel_block.png); with a
 // window it then keeps the window up for a few seconds, or until it is closed.
 #include <chrono>
 #include <cmath>
@@ -30,7 +30,11 @@ static bool ok(unsigned status, const char *what) {
 }
 
 int main(int argc, char **argv) {
+#if defined(_WIN32)
+    bool offscreen = false; // Windows always has a screen
+#else
     bool offscreen = !std::getenv("DISPLAY") || !*std::getenv("DISPLAY");
+#endif
     std::string out = "voxel_block.png";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--offscreen") == 0) offscreen = true;

@@ -32,7 +32,9 @@ TEST(Lifecycle, InitialiseAndShutDownTwiceInARow) {
         EXPECT_EQ(activePlatform()->offscreen(), !emutest::haveDisplay());
         EXPECT_TRUE(activePlatform()->hasContext());
         EXPECT_TRUE(vx::emu::volume().hasStores());
-        if (emutest::haveDisplay()) EXPECT_TRUE(emutest::emulatorWindowOnScreen()) << round;
+        if (emutest::haveDisplay()) {
+            EXPECT_TRUE(emutest::emulatorWindowOnScreen()) << round;
+        }
         const auto frame = redFrame();
         EXPECT_EQ(vxRender(VX_RENDER_FULL_PLANE, 0, 0, 0, 0, 0, 0, frame.data(), nullptr), VX_OK);
         EXPECT_EQ(emutest::readPicture().at(vx::emu::camera().clientWidth / 2,

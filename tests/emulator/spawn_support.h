@@ -18,6 +18,24 @@ extern char **environ;
 namespace emutest {
 
 #if defined(_WIN32)
+// One argument as the program's command-line parser reads it back: quoted, with the
+// backslashes before a quote (or before the closing quote) doubled.
+inline std::string quoteArgument(const std::string &arg) {
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
+
 // `status` receives the process's exit code. Lines of the output end in "\n" alone.
 inline std::string runProcess(const std::vector<std::string> &args, int &status) {
     status = -1;
@@ -26,7 +44,7 @@ inline std::string runProcess(const std::vector<std::string> &args, int &status)
     if (!CreatePipe(&read, &write, &inherit, 0)) return "pipe failed";
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
     std::string line;
-    for (const std::string &a : args) line += (line.empty() ? "\"" : " \"") + a + "\"";
+    for (const std::string &a : args) line += (line.empty() ? "" : " ") + quoteArgument(a);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -1,19 +1,29 @@
 #include "tool_test_support.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb_image.h>
+#else
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char **environ;
+#endif
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 #include "vxUtil.h"
-
-extern char **environ;
 
 namespace tooltest {
 
@@ -33,6 +43,90 @@ std::string Outcome::errorLine() const {
     return err.substr(0, err.size() - 1);
 }
 
+#if defined(_WIN32)
+// One argument as the program's command-line parser reads it back: quoted, with the
+// backslashes before a quote (or before the closing quote) doubled.
+std::string quoteArgument(const std::string &arg) {
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
+
+// The variables of `env` change the environment; DISPLAY means nothing to Windows programs
+// (Windows always has a screen, and Wine needs its display), so it is left alone. Lines of the
+// two streams end in "\n" alone.
+Outcome spawn(const std::string &program, const std::vector<std::string> &args,
+          const std::vector<std::string> &env) {
+    std::vector<std::string> changes;
+    for (const auto &change : env)
+        if (change.rfind("DISPLAY=", 0) != 0) changes.push_back(change);
+    std::string block;
+    if (char *strings = GetEnvironmentStringsA()) {
+        for (const char *e = strings; *e; e += std::strlen(e) + 1) {
+            const std::string entry = e, name = entry.substr(0, entry.find('=', 1));
+            bool replaced = false;
+            for (const auto &change : changes) replaced |= change.substr(0, change.find('=')) == name;
+            if (!replaced) block += entry + '\0';
+        }
+        FreeEnvironmentStringsA(strings);
+    }
+    for (const auto &change : changes) block += change + '\0';
+    block += '\0';
+
+    std::string line = quoteArgument(program);
+    for (const auto &a : args) line += " " + quoteArgument(a);
+    const std::string dir = fs::temp_directory_path().string();
+    const std::string id = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+    const std::string outName = dir + "\\vxtool-out-" + id, errName = dir + "\\vxtool-err-" + id;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE out = CreateFileA(outName.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE err = CreateFileA(errName.c_str(), GENERIC_WRITE, share, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    Outcome run;
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, block.data(), nullptr,
+                       &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        run.exitStatus = int(code);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    auto text = [](const std::string &file) {
+        std::string s = slurp(file), t;
+        for (char c : s)
+            if (c != '\r') t += c;
+        return t;
+    };
+    run.out = text(outName);
+    run.err = text(errName);
+    std::error_code ignored;
+    fs::remove(outName, ignored);
+    fs::remove(errName, ignored);
+    return run;
+}
+#else
 Outcome spawn(const std::string &program, const std::vector<std::string> &args,
           const std::vector<std::string> &env) {
     std::vector<std::string> environment;
@@ -73,8 +167,17 @@ Outcome spawn(const std::string &program, const std::vector<std::string> &args,
     return run;
 }
 
+#endif
+
 Outcome vxtool(const std::vector<std::string> &args, const std::vector<std::string> &env) {
+#if defined(_WIN32)
+    // vxtool.exe lies beside this program.
+    char self[MAX_PATH];
+    std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+    return spawn(path.substr(0, path.find_last_of("\\/") + 1) + "vxtool.exe", args, env);
+#else
     return spawn(VXTOOL_PATH, args, env);
+#endif
 }
 
 std::size_t Png::nonBlack() const {
@@ -85,6 +188,14 @@ std::size_t Png::nonBlack() const {
 
 Png readPng(const std::string &path) {
     Png png;
+#if defined(_WIN32)
+    int channels = 0;
+    stbi_uc *pixels = stbi_load(path.c_str(), &png.width, &png.height, &channels, 3);
+    if (!pixels) return png;
+    png.rgb.assign(pixels, pixels + std::size_t(png.width) * png.height * 3);
+    stbi_image_free(pixels);
+    png.ok = true;
+#else
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return png;
@@ -97,6 +208,7 @@ Png readPng(const std::string &path) {
     png.ok = true;
     png.width = int(image.width);
     png.height = int(image.height);
+#endif
     return png;
 }
 
@@ -108,12 +220,23 @@ std::uint32_t word(unsigned r, unsigned g, unsigned b, unsigned z) {
 unsigned packedZOf(std::uint32_t w) { return ((w >> 8) & 3u) << 8 | (w & 0xFFu); }
 
 void ToolTest::SetUp() {
+#if defined(_WIN32)
+    std::random_device random;
+    dir_ = (fs::temp_directory_path() / ("vxtool-test-" + std::to_string(GetCurrentProcessId()) +
+                                         "-" + std::to_string(random())))
+               .string();
+    ASSERT_TRUE(fs::create_directory(dir_));
+#else
     char name[] = "/tmp/vxtool-test-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     dir_ = name;
+#endif
 }
 
 void ToolTest::TearDown() { fs::remove_all(dir_); }
+
+// With the system's own separator, as the tool writes the paths it makes.
+std::string ToolTest::path(const std::string &name) const { return (fs::path(dir_) / name).string(); }
 
 bool ToolTest::exists(const std::string &name) const { return fs::exists(path(name)); }
 

@@ -44,7 +44,7 @@ class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+    std::string path(const std::string &name) const;
     bool exists(const std::string &name) const;
 
     std::string writeMvd(const std::string &name, int packing, int w, int h, int d,

@@ -105,7 +105,9 @@ TEST_F(VxtoolFiles, UnreadableFilesAreReportedWithTheirStatusText) {
         {{"snapshot", volume, path("out.jpg")}, "vxtool: snapshot: " + path("out.jpg") + ": invalid file extension (expected .png)"},
         {{"snapshot", path("missing.mvd"), path("out.png")}, "vxtool: snapshot: " + path("missing.mvd") + ": file not found"},
         {{"snapshot", badMagic, path("out.png")}, "vxtool: snapshot: " + badMagic + ": invalid format"},
+#if !defined(_WIN32) // (Windows always has a screen)
         {{"view", path("missing.mvd")}, "vxtool: view: DISPLAY is not set: invalid argument (no window can open; vxtool snapshot renders without one)"},
+#endif
     };
     for (const auto &c : cases) {
         Outcome r = vxtool(c.args, {"DISPLAY="});

@@ -109,14 +109,19 @@ TEST_F(VxtoolDisplay, ASnapshotThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(VxtoolDisplay, ViewForAFewSecondsEndsByItself) {
-    // Without a display the emulator runs offscreen; --seconds still ends the view.
+    // Without a display (Linux) the emulator runs offscreen; --seconds still ends the view.
     Outcome offscreen = vxtool({"view", "--seconds", "0.2", "--display", "flat", lit_});
     EXPECT_EQ(offscreen.exitStatus, 0) << offscreen.err;
     EXPECT_EQ(offscreen.err, "");
 
+#if defined(_WIN32)
+    // Windows always has a screen: the view has a window.
+    Outcome window = vxtool({"view", "--seconds", "0.5", lit_});
+#else
     if (spawn("sh", {"-c", "command -v xvfb-run"}).exitStatus != 0)
         GTEST_SKIP() << "xvfb-run is not installed: no window test";
     Outcome window = spawn("xvfb-run", {"-a", VXTOOL_PATH, "view", "--seconds", "0.5", lit_});
+#endif
     EXPECT_EQ(window.exitStatus, 0) << window.err;
 }
 

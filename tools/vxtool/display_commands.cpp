@@ -230,10 +230,12 @@ int runView(const std::vector<std::string> &args) {
     ViewOptions options = readViewOptions(a);
     float seconds = a.has("--seconds") ? parseFloat(a.value("--seconds"), "--seconds") : -1.0f;
     if (a.has("--seconds") && seconds < 0) failUsage("--seconds", "expected 0 or more");
+#if !defined(_WIN32) // (Windows always has a screen)
     const char *display = std::getenv("DISPLAY");
     if ((!display || !*display) && seconds < 0)
         fail(VX_ERR_INVALID_ARGUMENT, "DISPLAY is not set",
              "no window can open; vxtool snapshot renders without one");
+#endif
 
     Picture picture = loadPicture(a.positional()[0]);
     Frame frame = frameFor(picture, "view");
