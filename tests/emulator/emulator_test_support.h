@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "emulator/emulated_volume.h"
@@ -124,10 +125,12 @@ inline Picture readPicture() {
     return pic;
 }
 
-// A model of the picture for the current camera (no rotation), projection, display mode and
-// front store: each drawn plane is a square at its depth whose texture rows are the plane
-// buffer's rows, added up and clamped. Pixels too close to a square's edge or a texel border
-// to be sure of are reported as unknown.
+// A model of the picture for the current camera, projection, display mode and front store:
+// each drawn plane is a square at its depth whose texture rows are the plane buffer's rows,
+// added up and clamped. The volume is turned about its centre (0, 0, -1) by angleX about x,
+// then angleY about y, then angleZ about z (in the volume's own axes); each pixel's ray is
+// carried into the volume's axes and met with every square. Pixels too close to a square's
+// edge or a texel border to be sure of are reported as unknown.
 class PictureModel {
   public:
     PictureModel(int width, int height) : width_(width), height_(height) {}
@@ -136,6 +139,28 @@ class PictureModel {
     bool predict(int px, int py, Rgb &out) const {
         const vx::emu::Camera &c = vx::emu::camera();
         const vx::emu::EmulatedVolume &dev = vx::emu::volume();
+        // The ray through the pixel's centre, in the camera's axes (which the world's are, but
+        // for the eye's position).
+        double origin[3], dir[3];
+        if (c.perspective) {
+            const double t = std::tan(15.0 * kPi / 180.0);
+            const double aspect = double(width_) / height_;
+            const double nx = (px + 0.5) / width_ * 2 - 1, ny = (py + 0.5) / height_ * 2 - 1;
+            origin[0] = c.eyeX, origin[1] = c.eyeY, origin[2] = c.eyeZ;
+            dir[0] = nx * aspect * t, dir[1] = ny * t, dir[2] = -1;
+        } else {
+            origin[0] = c.eyeX + px + 0.5, origin[1] = c.eyeY + py + 0.5, origin[2] = c.eyeZ;
+            dir[0] = 0, dir[1] = 0, dir[2] = -1;
+        }
+        // Into the volume's axes: about the centre, undo the turn about x, then y, then z.
+        origin[2] += 1;
+        for (const auto &[axis, degrees] : {std::pair{0, c.angleX}, std::pair{1, c.angleY},
+                                            std::pair{2, c.angleZ}}) {
+            rotate(origin, axis, -degrees);
+            rotate(dir, axis, -degrees);
+        }
+        origin[2] -= 1;
+
         int sum[3] = {0, 0, 0};
         for (int i = 0; i < 20; ++i) {
             bool drawn = false;
@@ -147,18 +172,10 @@ class PictureModel {
             default: break;
             }
             if (!drawn) continue;
-            const double depth = double(c.eyeZ) - z;
-            double x, y;
-            if (c.perspective) {
-                const double f = 1.0 / std::tan(15.0 * kPi / 180.0);
-                const double aspect = double(width_) / height_;
-                const double nx = (px + 0.5) / width_ * 2 - 1, ny = (py + 0.5) / height_ * 2 - 1;
-                x = nx * aspect * depth / f;
-                y = ny * depth / f + 0.25;
-            } else {
-                x = px + 0.5;
-                y = py + 0.5 + 0.25;
-            }
+            if (std::fabs(dir[2]) < 1e-6) return false; // the ray runs along the square
+            const double along = (z - origin[2]) / dir[2];
+            if (along <= 0) continue;
+            const double x = origin[0] + along * dir[0], y = origin[1] + along * dir[1];
             // Inside the square, and clear of its edges.
             const double edge = c.perspective ? 0.01 : 0.001;
             if (std::fabs(std::fabs(x) - 1) < edge || std::fabs(std::fabs(y) - 1) < edge) return false;
@@ -175,6 +192,15 @@ class PictureModel {
     }
 
   private:
+    // Turns v by `degrees` about the axis (0 x, 1 y, 2 z), counter-clockwise seen from its tip.
+    static void rotate(double v[3], int axis, double degrees) {
+        const double r = degrees * kPi / 180.0, cs = std::cos(r), sn = std::sin(r);
+        const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+        const double va = v[a], vb = v[b];
+        v[a] = cs * va - sn * vb;
+        v[b] = sn * va + cs * vb;
+    }
+
     static Rgb texel(int plane, double s, double t) {
         const int col = int(std::floor(s)), row = int(std::floor(t));
         if (col < 0 || col > 1023 || row < 0 || row >= 768) return {};

@@ -168,6 +168,54 @@ TEST_F(PictureTest, AResizeToZeroHeightCountsAsOneRow) {
     EXPECT_GT(emutest::expectPictureMatchesModel(redrawAndRead()), 300);
 }
 
+// A swap and a clear redraw by themselves: the application calls no redraw of its own.
+TEST_F(PictureTest, SwapAndClearShowTheirStoreWithoutARedrawOfTheApplication) {
+    // The fixture's scene reached the front store with vxSwapBuffers alone.
+    Picture pic = readPicture();
+    EXPECT_GT(emutest::expectPictureMatchesModel(pic), 300);
+    int px = 0, py = 0;
+    pixelOnFrontPlane(-0.3, 0.45, px, py);
+    EXPECT_EQ(pic.at(px, py), (Rgb{255, 210, 60}));
+    // Cleared: black, but for the image offset's rows below the image, which a clear keeps.
+    ASSERT_EQ(vxClear(), VX_OK);
+    pic = readPicture();
+    EXPECT_EQ(pic.at(px, py), (Rgb{0, 0, 0}));
+    EXPECT_GT(emutest::expectPictureMatchesModel(pic), 300);
+    // And the scene again, written to the back store and swapped in.
+    emutest::showBlocks(emutest::testScene());
+    EXPECT_EQ(readPicture().at(px, py), (Rgb{255, 210, 60}));
+}
+
+// A turned volume: the rotation's centre (the middle of the volume) and order (x, y, z) against
+// the model, from several sides.
+TEST_F(PictureTest, ATurnedVolumeMatchesTheProjectionModel) {
+    const float turns[][3] = {{20, 0, 0}, {0, -35, 0}, {0, 0, 25}, {15, -40, 10}, {-25, 30, -15}};
+    for (const auto &a : turns) {
+        ASSERT_EQ(vxEmuSetCamera(4.0f, a[0], a[1], a[2]), VX_OK);
+        EXPECT_GT(emutest::expectPictureMatchesModel(redrawAndRead(), 17), 300)
+            << a[0] << " " << a[1] << " " << a[2];
+    }
+}
+
+// The window's size changed by the user after start-up: the projection follows it.
+TEST_F(PictureTest, AResizeAfterStartUpSetsTheProjectionForTheNewSize) {
+    if (vx::emu::activePlatform()->offscreen())
+        GTEST_SKIP() << "offscreen the drawing area keeps its size";
+    vx::emu::activePlatform()->moveWindow(1, 1, 640, 400);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(vxEmuProcessMessages(), 1);
+    int w = 0, h = 0;
+    vx::emu::activePlatform()->clientSize(w, h);
+    EXPECT_LE(w, 640);
+    EXPECT_LT(h, 400);
+    EXPECT_EQ(vx::emu::camera().clientWidth, w);
+    EXPECT_EQ(vx::emu::camera().clientHeight, h);
+    const Picture pic = redrawAndRead();
+    EXPECT_EQ(pic.width, w);
+    EXPECT_EQ(pic.height, h);
+    EXPECT_GT(emutest::expectPictureMatchesModel(pic, 17), 300);
+}
+
 // A sequence of scenes drawn with both redraws; the changed-rows one keeps its textures
 // from step to step, so every kind of change reaches it.
 TEST_F(PictureTest, ChangedRowsRedrawGivesTheSamePixelsAsTheFullUpload) {

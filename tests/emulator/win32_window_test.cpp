@@ -470,7 +470,9 @@ void expectDialogMatches(const vx::emu::DialogResource &want) {
             EXPECT_EQ(id, c.id);
             break;
         }
-        if (c.kind != DialogControl::Button) EXPECT_EQ(id, -1) << c.text;
+        if (c.kind != DialogControl::Button) {
+            EXPECT_EQ(id, -1) << c.text;
+        }
     }
 }
 
