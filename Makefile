@@ -1,7 +1,8 @@
 # The two commands of the README:
 #   make demo   installs what is missing, builds, and runs the demo
 #   make test   installs what is missing, builds, runs every test, then the sanitizer build's
-#               tests and a short run of every fuzz target
+#               tests, a short run of every fuzz target, and the Windows builds (64-bit: every
+#               suite under Wine; 32-bit: built and its exports checked)
 # `make fuzz FUZZ_SECONDS=600` runs each fuzz target for as long as asked.
 
 JOBS ?= $(shell nproc)
@@ -10,7 +11,7 @@ PYTHON ?= /usr/bin/python3
 FUZZ_SECONDS ?= 20
 XVFB := xvfb-run -a -s "-screen 0 1280x1024x24"
 
-.PHONY: all deps build test test-default test-asan fuzz fuzz-smoke demo bench clean
+.PHONY: all deps build test test-default test-asan test-windows fuzz fuzz-smoke demo bench clean
 
 all: build
 
@@ -39,7 +40,17 @@ fuzz-smoke: fuzz-build
 fuzz: fuzz-build
 	scripts/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
-test: test-default test-asan fuzz-smoke
+# The 32-bit build cannot run here: its tests are the export checks. The 64-bit suites run
+# under Wine inside the test X server.
+test-windows: deps
+	cmake --preset windows-x86
+	cmake --build --preset windows-x86 -j $(JOBS)
+	ctest --preset windows-x86 -j $(JOBS)
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	$(XVFB) scripts/run-windows-tests.sh build/windows -j $(JOBS)
+
+test: test-default test-asan fuzz-smoke test-windows
 
 demo: build
 	scripts/run-demo.sh build/default

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the kit needs to build, test, fuzz and run its demo.
+# Installs the Debian packages the kit needs to build, test, fuzz and run its demo, and to
+# build the Windows DLLs (MinGW-w64) and test them under Wine.
 # Idempotent: only missing packages are installed, and apt-get runs only when one is missing.
 set -euo pipefail
 
@@ -13,6 +14,8 @@ packages=(
     # The Python package: NumPy and pytest for /usr/bin/python3, venv and setuptools for a pip
     # install; CMake's FindPython3 reports NumPy only with the interpreter's headers.
     python3-numpy python3-pytest python3-venv python3-setuptools python3-wheel python3-dev
+    # The Windows build (MinGW-w64) and its tests under Wine.
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 llvm lld libstb-dev unzip
 )
 
 missing=()

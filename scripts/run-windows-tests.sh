@@ -8,6 +8,6 @@ shift
 here=$(dirname "$0")
 "$here/wine-prefix.sh" "$build/wine"
 status=0
-ctest --test-dir "$build" --output-on-failure "$@" || status=$?
-WINEPREFIX=$(realpath "$build/wine") wineserver -k || true
+ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 "$@" || status=$?
+WINEPREFIX=$(realpath "$build/wine") "${VX_WINESERVER:-/usr/lib/wine/wineserver}" -k || true
 exit $status

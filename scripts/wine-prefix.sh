@@ -16,5 +16,5 @@ if [ ! -f "$prefix/.vx-ready" ]; then
     run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     touch "$prefix/.vx-ready"
 fi
-wineserver -p
+"${VX_WINESERVER:-/usr/lib/wine/wineserver}" -p
 run cmd /c exit 0 >/dev/null 2>&1 </dev/null

@@ -59,3 +59,10 @@ else()
         COMMAND sh -c "${VX_LLVM_READOBJ} --coff-imports '${_vx_client}' | grep -c -F -e '?vxEmuUpdateDisplay@@YAIXZ' -e '?vxUtilLoadMVDFileNA@@YAIPBDPAH11PAXHPAD@Z' -e '?vxUtilLoadTGANA@@YAIPBDIPAH1PAXHPAD1@Z' | grep -x 3")
     set_tests_properties(msvc_client_imports PROPERTIES LABELS exports TIMEOUT 30)
 endif()
+
+# The scene of the screenshot of the window and its dialogs (scripts/windows-screenshot.sh).
+if(_vx_bits EQUAL 64)
+    add_executable(screenshot_scene ${_vx_win_tests}/screenshot_scene.cpp)
+    target_link_libraries(screenshot_scene PRIVATE vx_obj)
+    target_include_directories(screenshot_scene PRIVATE ${PROJECT_SOURCE_DIR}/core)
+endif()
