@@ -4,6 +4,7 @@
 // runs. Words, prepared depths, blanked frames and computed bounds must agree bit for bit, and
 // nothing may be written past the frame's words.
 #include <gtest/gtest.h>
+#include <cpuid.h>
 
 #include <algorithm>
 #include <cstring>
@@ -280,6 +281,23 @@ TEST(ConvertKernels, KernelLevelChoice) {
     EXPECT_EQ(vx::core::activeKernelLevel(), KernelLevel::Baseline);
     vx::core::chooseKernelLevel(KernelLevel::Wide);
     EXPECT_EQ(vx::core::activeKernelLevel(), detected);
+}
+
+// The wide kernels are found wherever the processor has them and the system saves their
+// registers (asked here of the processor itself: CPUID, and XGETBV for the system's part), so
+// that the tests above run them there, under every operating system.
+TEST(ConvertKernels, TheWideKernelsAreFoundWhereTheProcessorRunsThem) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    bool wide = false;
+    if (__get_cpuid(1, &a, &b, &c, &d) && (c & bit_OSXSAVE)) {
+        unsigned lo = 0, hi = 0;
+        __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        // The SSE, AVX, mask and upper-ZMM states.
+        const bool saved = (lo & 0xE6u) == 0xE6u;
+        if (saved && __get_cpuid_count(7, 0, &a, &b, &c, &d))
+            wide = (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
+    }
+    EXPECT_EQ(vx::core::detectedKernelLevel() == KernelLevel::Wide, wide);
 }
 
 } // namespace
