@@ -6,8 +6,8 @@ set -eu
 build=$1
 shift
 here=$(dirname "$0")
-"$here/wine-prefix.sh" "$build/wine"
-status=0
-ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 "$@" || status=$?
-WINEPREFIX=$(realpath "$build/wine") "${VX_WINESERVER:-/usr/lib/wine/wineserver}" -k || true
-exit $status
+prefix=$(realpath -m "$build/wine")
+stop() { WINEPREFIX=$prefix "${VX_WINESERVER:-/usr/lib/wine/wineserver}" -k 2>/dev/null || true; }
+trap stop EXIT
+"$here/wine-prefix.sh" "$prefix"
+ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300 "$@"

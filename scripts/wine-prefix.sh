@@ -17,4 +17,4 @@ if [ ! -f "$prefix/.vx-ready" ]; then
     touch "$prefix/.vx-ready"
 fi
 "${VX_WINESERVER:-/usr/lib/wine/wineserver}" -p
-run cmd /c exit 0 >/dev/null 2>&1 </dev/null
+run cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
