@@ -16,5 +16,8 @@ if [ ! -f "$prefix/.vx-ready" ]; then
     run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     touch "$prefix/.vx-ready"
 fi
-"${VX_WINESERVER:-/usr/lib/wine/wineserver}" -p
+server=${VX_WINESERVER:-/usr/lib/wine/wineserver}
+# (The server that made the prefix lingers a few seconds; a persistent one starts after it.)
+"$server" -w
+"$server" -p
 run cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
