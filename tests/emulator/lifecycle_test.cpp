@@ -182,7 +182,7 @@ TEST_F(Snapshot, InMemoryIsThePictureOfTheFile) {
     ASSERT_EQ(vxEmuSaveSnapshot(path.c_str()), VX_OK);
     std::vector<std::uint8_t> png;
     int pngWidth = 0, pngHeight = 0;
-    ASSERT_TRUE(readPng(path.c_str(), png, pngWidth, pngHeight));
+    ASSERT_TRUE(emutest::readPng(path.c_str(), png, pngWidth, pngHeight));
     std::remove(path.c_str());
     EXPECT_EQ(pngWidth, width);
     EXPECT_EQ(pngHeight, height);
