@@ -8,16 +8,22 @@
 set -eu
 prefix=$(realpath -m "$1")
 here=$(dirname "$0")
+server=${VX_WINESERVER:-/usr/lib/wine/wineserver}
 run() { "$here/wine-run.sh" "$prefix" "$@"; }
 export WINEPREFIX="$prefix"
 if [ ! -f "$prefix/.vx-ready" ]; then
     mkdir -p "$prefix"
-    run wineboot -i >/dev/null 2>&1
-    run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    log=$prefix/setup.log
+    run wineboot -i > "$log" 2>&1 || true
+    run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >> "$log" 2>&1 || true
+    # The server that made the prefix writes the registry as it ends.
+    "$server" -k 2>/dev/null || true
+    if ! grep -q '"Managed"="N"' "$prefix/user.reg" 2>/dev/null; then
+        echo "wine-prefix: could not set up $prefix:" >&2
+        cat "$log" >&2
+        exit 1
+    fi
     touch "$prefix/.vx-ready"
 fi
-server=${VX_WINESERVER:-/usr/lib/wine/wineserver}
-# (The server that made the prefix lingers a few seconds; a persistent one starts after it.)
-"$server" -w
 "$server" -p
-run cmd /c exit 0 >/dev/null 2>&1 </dev/null || true
+run cmd /c exit 0 > /dev/null 2>&1 < /dev/null || true
