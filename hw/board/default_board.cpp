@@ -1,8 +1,10 @@
-// The board the driver talks to when nobody installed another. Only the simulated board is
-// built here: the board's own driver library exists for Windows alone, and its binding
-// belongs to the Windows build.
+// The board the driver talks to when nobody installed another, where the board's own driver
+// library does not exist: the simulated board. The Windows build binds that library instead
+// (win32/ordinal_board.cpp).
 #include "board.h"
 #include "simulated_board.h"
+
+#if !defined(_WIN32)
 
 namespace vx::hw {
 
@@ -14,3 +16,5 @@ Board &defaultBoard() noexcept
 }
 
 } // namespace vx::hw
+
+#endif
