@@ -156,6 +156,9 @@ TEST_F(InitTest, RunsEveryStepAgainWhenCalledAgain)
 // without touching the board, and each initialisation tries again until the board is there.
 TEST_F(InitTest, UnreachableBoardIsReportedUntilItIsFound)
 {
+#if defined(VX_HW_TEST_STANDIN)
+    GTEST_SKIP() << "the stand-in is reached through its library: see the OrdinalBinding tests";
+#endif
     sim.setReachable(false);
     const Record swap = {3, 0, 0, 0, 0, 0, 0};
     const Record reset = {0, 0, 0, 0, 0, 0, 0};
@@ -333,6 +336,8 @@ TEST_F(HwTest, LaterSuccessKeepsTheLastError)
 
 // ---- The default board -----------------------------------------------------------------------
 
+#if !defined(_WIN32) // the Windows build binds the board's driver library instead
+
 TEST(HwDefaultBoard, IsASimulatedPciDio32Hs)
 {
     resetDriverState();
@@ -354,6 +359,8 @@ TEST(HwDefaultBoard, IsASimulatedPciDio32Hs)
     EXPECT_EQ(sim.messages().back().words, data);
     resetDriverState();
 }
+
+#endif
 
 } // namespace
 } // namespace vx::hw::test

@@ -1,5 +1,7 @@
 // Fixture of the card driver suites: a simulated board on a clock that the tests step, installed
-// in place of the default board, and the driver state reset around every case.
+// in place of the default board, and the driver state reset around every case. Built with
+// VX_HW_TEST_STANDIN (Windows), the same suites reach the simulated board of the stand-in
+// library through the driver's binding of the board's driver library by ordinal.
 #pragma once
 
 #include "board/simulated_board.h"
@@ -7,6 +9,11 @@
 #include "vxhw.h"
 
 #include <gtest/gtest.h>
+
+#if defined(VX_HW_TEST_STANDIN)
+#include "standin_support.h"
+#include "win32/ordinal_board.h"
+#endif
 
 #include <algorithm>
 #include <array>
@@ -36,7 +43,12 @@ using Record = std::array<int, VX_CMD_RECORD_INTS>;
 class HwTest : public ::testing::Test {
 protected:
     StepClock clock;
+#if defined(VX_HW_TEST_STANDIN)
+    StandInBoard &standIn = freshStandInBoard(standInLibrary(), clock);
+    SimulatedBoard &sim = standIn.board;
+#else
     SimulatedBoard sim{clock};
+#endif
     // Set by cases that break the handshake on purpose.
     bool expectViolations = false;
     // Set by cases in which the driver ends a block output before the card has taken it.
@@ -46,7 +58,14 @@ protected:
     {
         resetDriverState();
         installClock(&clock);
+#if defined(VX_HW_TEST_STANDIN)
+        // The default board of the Windows build, bound to the stand-in library.
+        setDriverLibraryForTesting(standInLibrary().c_str());
+        installBoard(nullptr);
+        ASSERT_TRUE(board().connect()) << "the stand-in library cannot be bound";
+#else
         installBoard(&sim);
+#endif
     }
 
     void TearDown() override

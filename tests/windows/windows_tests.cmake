@@ -66,3 +66,18 @@ if(_vx_bits EQUAL 64)
     target_link_libraries(screenshot_scene PRIVATE vx_obj)
     target_include_directories(screenshot_scene PRIVATE ${PROJECT_SOURCE_DIR}/core)
 endif()
+
+# The card driver binds the board's driver library when it is initialised, never when it is
+# loaded: vxhw.dll imports nothing from nidaq32.dll (it imports the loader's functions). The
+# stand-ins export the board operations by ordinal alone, as the vendor's library does.
+add_test(NAME vxhw_binds_the_board_library_at_run_time
+    COMMAND sh -c "imports=$(${VX_LLVM_READOBJ} --coff-imports '$<TARGET_FILE:vxhw>'); echo \"$imports\" | grep -E '^ *Name:'; ! echo \"$imports\" | grep -qi nidaq32 && echo \"$imports\" | grep -q 'Symbol: LoadLibraryA' && echo \"$imports\" | grep -q 'Symbol: GetProcAddress'")
+set_tests_properties(vxhw_binds_the_board_library_at_run_time PROPERTIES LABELS exports TIMEOUT 30)
+add_test(NAME standin_ordinals
+    COMMAND ${_vx_win_tests}/check_standin_ordinals.sh $<TARGET_FILE:nidaq32_standin>
+            "2 8 36 38 40 44 46 48 49 202 203")
+add_test(NAME standin_without_release_ordinals
+    COMMAND ${_vx_win_tests}/check_standin_ordinals.sh
+            $<TARGET_FILE:nidaq32_standin_without_release> "2 8 36 38 40 44 46 48 202 203")
+set_tests_properties(standin_ordinals standin_without_release_ordinals
+                     PROPERTIES LABELS exports TIMEOUT 30)
