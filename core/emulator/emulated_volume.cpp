@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "emulator/emulator.h"
+#include "emulator/row_composer.h"
 #include "emulator/store_reference.h"
 #include "vx.h"
 
@@ -33,6 +34,29 @@ PlaneAllocator g_allocator = nullptr;
 
 void *allocateZeroed(std::size_t count, std::size_t size) {
     return g_allocator ? g_allocator(count, size) : std::calloc(count, size);
+}
+
+// Plane buffers start on a cache line, so that every row (48 lines of 64 bytes) does too and
+// can be written whole with streaming stores. The allocation's own address is kept in the
+// bytes just before the buffer.
+constexpr std::size_t kLine = 64;
+
+std::uint8_t *allocatePlaneBuffer() {
+    auto *raw = static_cast<std::uint8_t *>(
+        allocateZeroed(1, kBufferBytes + kLine + sizeof(void *)));
+    if (!raw) return nullptr;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void *);
+    std::uint8_t *buffer = raw + ((start + kLine - 1) & ~(kLine - 1)) -
+                           reinterpret_cast<std::uintptr_t>(raw);
+    std::memcpy(buffer - sizeof(void *), &raw, sizeof(void *));
+    return buffer;
+}
+
+void freePlaneBuffer(std::uint8_t *buffer) {
+    if (!buffer) return;
+    void *raw;
+    std::memcpy(&raw, buffer - sizeof(void *), sizeof(void *));
+    std::free(raw);
 }
 
 inline void put3(std::uint8_t *q, std::uint64_t lanes) {
@@ -114,21 +138,6 @@ inline bool blockWordRow(std::uint8_t *q, const std::uint32_t *src, int count) {
     return (any >> 8) != 0;
 }
 
-// Zeroes n bytes with streaming stores: the cleared store is written again only by the next
-// frame, so keeping its lines out of the cache costs nothing and halves the memory traffic.
-void zeroStreaming(std::uint8_t *p, std::size_t n) {
-    while ((reinterpret_cast<std::uintptr_t>(p) & 15) != 0 && n > 0)
-        *p++ = 0, --n;
-    const __m128i zero = _mm_setzero_si128();
-    for (; n >= 64; n -= 64, p += 64) {
-        _mm_stream_si128(reinterpret_cast<__m128i *>(p), zero);
-        _mm_stream_si128(reinterpret_cast<__m128i *>(p + 16), zero);
-        _mm_stream_si128(reinterpret_cast<__m128i *>(p + 32), zero);
-        _mm_stream_si128(reinterpret_cast<__m128i *>(p + 48), zero);
-    }
-    std::memset(p, 0, n);
-}
-
 } // namespace
 
 void setPlaneAllocator(PlaneAllocator allocator) {
@@ -164,13 +173,16 @@ void EmulatedVolume::create(bool graphics) {
             continue;
         }
         for (int i = 0; i < kPlanes; ++i) {
-            store[i] = static_cast<std::uint8_t *>(allocateZeroed(1, kBufferBytes));
+            store[i] = allocatePlaneBuffer();
             if (!store[i]) messageBox("Error", "Ran out of memory");
         }
     }
     for (auto &slot : rows_)
         for (Rows &r : slot)
             r = Rows{};
+    for (auto &slot : ink_)
+        for (Ink &ink : slot)
+            ink = Ink{};
     frontSlot_ = 0;
     if (graphics) createGraphics(2);
     backView_ = static_cast<std::uint8_t **>(allocateZeroed(kPlanes, sizeof(std::uint8_t *)));
@@ -191,7 +203,7 @@ void EmulatedVolume::destroy() {
     for (std::uint8_t **store : {backStore_, frontStore_}) {
         if (!store) continue;
         for (int i = 0; i < kPlanes; ++i)
-            std::free(store[i]);
+            freePlaneBuffer(store[i]);
         std::free(store);
     }
     backStore_ = frontStore_ = nullptr;
@@ -218,7 +230,12 @@ bool EmulatedVolume::planeChosen(int plane) const {
 const std::uint8_t *EmulatedVolume::planeBuffer(int store, int plane) const {
     if (plane < 0 || plane >= kPlanes) return nullptr;
     std::uint8_t *const *s = store == 0 ? frontStore_ : store == 1 ? backStore_ : nullptr;
-    return s ? s[plane] : nullptr;
+    std::uint8_t *buffer = s ? s[plane] : nullptr;
+    if (buffer) {
+        zeroStaleRows(buffer, ink_[frontSlot_ ^ store][plane]);
+        finishStreaming();
+    }
+    return buffer;
 }
 
 RowRange EmulatedVolume::colouredRows(int store, int plane) const {
@@ -268,6 +285,8 @@ void EmulatedVolume::execute(int op, int a1, int a2, int a3, int a4, int a5, int
 }
 
 void EmulatedVolume::swap() {
+    // The store about to be shown must hold in its bytes what its rows say.
+    zeroStaleBackRows();
     std::swap(frontStore_, backStore_);
     std::swap(frontView_, backView_);
     frontSlot_ ^= 1;
@@ -277,13 +296,42 @@ void EmulatedVolume::clearBack() {
     if (!backStore_) return;
     for (int i = 0; i < planeCount_; ++i) {
         if (!backStore_[i]) continue;
-        zeroStreaming(backStore_[i], std::size_t(planeBytes_));
         // The image rows that held colour change to black; the 20 rows below keep theirs.
+        // Their bytes are zeroed later, unless the next frame overwrites them whole first.
         Rows &r = backRows(i);
-        r.changed.add(r.coloured.clipped(0, kHeight));
+        const RowRange cleared = r.coloured.clipped(0, kHeight);
+        r.changed.add(cleared);
+        backInk(i).stale.add(cleared);
         r.coloured = r.coloured.clipped(kHeight, kBufferRows);
     }
-    _mm_sfence();
+}
+
+void EmulatedVolume::zeroStaleRows(std::uint8_t *buffer, Ink &ink) const {
+    const RowKernels &kernels = rowKernels();
+    for (int row = ink.stale.lo; row < ink.stale.hi; ++row) {
+        for (int s = 0; ink.segments[row] >> s; ++s)
+            if (ink.segments[row] & (1 << s))
+                kernels.zeroLines(buffer + std::size_t(row) * kRowBytes + s * kSegmentBytes,
+                                  kSegmentBytes);
+        ink.segments[row] = 0;
+    }
+    ink.stale = RowRange{};
+}
+
+void EmulatedVolume::zeroStaleBackRows() {
+    if (!backStore_) return;
+    for (int i = 0; i < kPlanes; ++i)
+        if (backStore_[i]) zeroStaleRows(backStore_[i], backInk(i));
+    finishStreaming();
+}
+
+void EmulatedVolume::inkColouredBackRows() {
+    // After a store that does not keep track of segments: every row that may hold colour.
+    for (int i = 0; i < kPlanes; ++i) {
+        const RowRange coloured = backRows(i).coloured;
+        Ink &ink = backInk(i);
+        for (int row = coloured.lo; row < coloured.hi; ++row) ink.segments[row] = kWholeRow;
+    }
 }
 
 void EmulatedVolume::noteRow(int plane, int row, bool coloured) {
@@ -325,12 +373,69 @@ void EmulatedVolume::noteEverythingChanged() {
 
 void EmulatedVolume::storeFullPlane(std::uint8_t *const *dest, const std::uint32_t *words) {
     noteOverwrites(0, kHeight - 1);
-    for (int y = 0; y < kHeight; ++y) {
-        const std::uint32_t *src = words + std::size_t(y) * kWidth;
-        const std::size_t pos = std::size_t(y) * kRowBytes;
-        noteColouredPlanes(y, antiAliasing_ ? planeWordRow<true, true>(dest, src, kWidth, pos)
-                                            : planeWordRow<false, true>(dest, src, kWidth, pos));
+    // What each buffer row held before the frame: rows outside `coloured` are black, though
+    // their bytes may still hold an old colour where the ink says so. Taken before the frame
+    // notes its own rows.
+    RowRange coloured[kPlanes];
+    int shift[kPlanes];
+    for (int p = 0; p < kPlanes; ++p) {
+        coloured[p] = backRows(p).coloured;
+        shift[p] = imageOffset_ ? kOffsetRows - p : 0;
     }
+    const RowKernels &kernels = rowKernels();
+    Outgoing outgoing;
+    std::uint8_t *segment[kPlanes];
+    for (int y = 0; y < kHeight; ++y) {
+        // A row of a plane that is black before the frame is composed in the cache, segment
+        // by segment, and written out whole: no line of it is read. A row that may hold
+        // colour keeps it where no word lands, so it is written in place.
+        bool composeAll = true;
+        for (int p = 0; p < kPlanes; ++p)
+            composeAll = composeAll && !coloured[p].contains(y + shift[p]);
+        std::uint32_t colouredPlanes = 0;
+        for (int x0 = 0; x0 < kWidth; x0 += kSegmentPixels) {
+            const std::size_t pos = std::size_t(y) * kRowBytes + std::size_t(x0) * 3;
+            const std::uint32_t *src = words + std::size_t(y) * kWidth + x0;
+            std::uint8_t (*rows)[kComposeStride] = compose_;
+            std::uint32_t segmentColoured;
+            if (composeAll) {
+                for (int p = 0; p < kPlanes; ++p) segment[p] = rows[p];
+                segmentColoured = kernels.composeSegment(antiAliasing_, rows[0], src);
+            } else {
+                for (int p = 0; p < kPlanes; ++p)
+                    segment[p] = coloured[p].contains(y + shift[p]) ? dest[p] + pos : rows[p];
+                segmentColoured =
+                    antiAliasing_ ? planeWordRow<true, true>(segment, src, kSegmentPixels, 0)
+                                  : planeWordRow<false, true>(segment, src, kSegmentPixels, 0);
+            }
+            // What goes out: the composed planes that got colour, and zeroes where the bytes
+            // may still hold an old colour.
+            const std::uint8_t segmentBit = std::uint8_t(1 << (x0 / kSegmentPixels));
+            for (int p = 0; p < kPlanes; ++p) {
+                std::uint8_t &ink = backInk(p).segments[y + shift[p]];
+                if (segment[p] != rows[p]) { // written in place
+                    ink = kWholeRow;
+                } else if (segmentColoured & kPlaneBit[p]) {
+                    outgoing.add(dest[p] + pos, rows[p]);
+                    ink |= segmentBit;
+                } else if (ink & segmentBit) {
+                    outgoing.add(dest[p] + pos, nullptr);
+                    ink &= std::uint8_t(~segmentBit);
+                }
+                // else: black bytes before, black now (the words that landed were black)
+            }
+            kernels.writeOut(outgoing);
+            colouredPlanes |= segmentColoured;
+        }
+        noteColouredPlanes(y, colouredPlanes);
+    }
+    // Every stale row inside the frame's rows now holds what it says; those above them
+    // (through the views) stay stale.
+    for (int p = 0; p < kPlanes; ++p) {
+        RowRange &stale = backInk(p).stale;
+        stale = stale.clipped(0, shift[p]);
+    }
+    finishStreaming();
 }
 
 void EmulatedVolume::storeSubPlane(std::uint8_t *const *dest, const std::uint32_t *words) {
@@ -391,6 +496,11 @@ void EmulatedVolume::write(const std::uint32_t *words) {
         bool complete = true;
         for (int i = 0; i < kPlanes; ++i)
             complete = complete && dest[i] != nullptr;
+        // Only the full-plane store writes over stale rows and keeps the ink of its segments
+        // itself; the others store into rows that hold what the device says, and every row
+        // that may hold colour afterwards counts as inked whole.
+        const bool composed = complete && regionMode_ == 2;
+        if (!composed) zeroStaleBackRows();
         if (!complete) {
             // A plane buffer is missing (allocation failure): the straightforward store skips
             // it word by word.
@@ -414,6 +524,7 @@ void EmulatedVolume::write(const std::uint32_t *words) {
                 break;
             }
         }
+        if (!composed) inkColouredBackRows();
     }
     if (swapOnWrite_) {
         swap();

@@ -3,10 +3,14 @@
 // command path and the frame hand-off drive. One global instance stands in for the display.
 // It also keeps, per plane buffer, which rows may hold colour and which changed since the
 // buffer was last drawn, and (with a rendering context) the drawing state of the planes.
+// A clear only notes which rows became black: their bytes are zeroed when a reader or a
+// write reaches them, or overwritten whole by the next full-plane frame.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "emulator/row_composer.h"
 
 namespace vx::emu {
 
@@ -84,7 +88,8 @@ class EmulatedVolume {
     bool wholeBlockRows() const { return wholeBlockRows_; }
 
     bool hasStores() const { return frontStore_ != nullptr && backStore_ != nullptr; }
-    // Plane buffer `plane` of the front (store 0) or back (store 1) store; null when missing.
+    // Plane buffer `plane` of the front (store 0) or back (store 1) store, holding what the
+    // device stored there (rows cleared since are zeroed first); null when missing.
     const std::uint8_t *planeBuffer(int store, int plane) const;
 
     // Buffer rows of a plane that may hold a colour other than black (every other row is
@@ -100,6 +105,20 @@ class EmulatedVolume {
     };
 
     Rows &backRows(int plane) { return rows_[frontSlot_ ^ 1][plane]; }
+    // What the bytes of a plane buffer hold beyond what its rows say: the rows that a clear
+    // turned black while their bytes still hold the old colour, and for every row the
+    // segments (kSegmentPixels wide) that may hold bytes other than 0 (bit s for segment s).
+    struct Ink {
+        RowRange stale;
+        std::uint8_t segments[kBufferRows];
+    };
+    static_assert(kWidth % kSegmentPixels == 0 && kWidth / kSegmentPixels <= 8);
+    static constexpr std::uint8_t kWholeRow = (1 << (kWidth / kSegmentPixels)) - 1;
+
+    Ink &backInk(int plane) const { return ink_[frontSlot_ ^ 1][plane]; }
+    void zeroStaleRows(std::uint8_t *buffer, Ink &ink) const;
+    void zeroStaleBackRows();
+    void inkColouredBackRows();
     void noteRow(int plane, int row, bool coloured);
     void noteColouredPlanes(int y, std::uint32_t coloured);
     void noteOverwrites(int y0, int y1);
@@ -129,7 +148,13 @@ class EmulatedVolume {
     bool wholeBlockRows_ = false;
 
     Rows rows_[2][kPlanes] = {};
+    // By slot, like rows_. Stale rows are zeroed before anything reads them or writes part
+    // of them (hence mutable: a reader sees the same picture either way).
+    mutable Ink ink_[2][kPlanes] = {};
     int frontSlot_ = 0;
+    // A segment of every plane row of a full-plane frame, composed in the cache before it is
+    // written out whole (all zero between segments), and a row for what has no plane.
+    alignas(64) std::uint8_t compose_[kComposeRows][kComposeStride] = {};
 
     // Drawing state: the shared texture and geometry of the planes, and the per-plane
     // textures with what each of them holds.

@@ -93,10 +93,13 @@ class AntiAliased : public Device, public ::testing::WithParamInterface<AaCase> 
 
 TEST_P(AntiAliased, FullPlaneWordSplitsBetweenItsPlaneAndTheNext) {
     dev.setSwapOnWrite(0);
+    // Fill every plane at the position first (a sub block one pixel wide through all 20
+    // planes), to see which ones a word overwrites.
+    region(VX_DEVOP_SUB_BLOCK, 7, 5, 0, 7, 5, 19);
+    const std::vector<std::uint32_t> grey(20, bytesWord(0x77, 0x77, 0x77, 0));
+    dev.write(grey.data());
     region(VX_DEVOP_FULL_PLANE);
-    // Fill every plane at the position first, to see which ones a word overwrites.
     std::vector<std::uint32_t> frame(W * H, 0);
-    for (int p = 0; p < 20; ++p) std::memset(const_cast<std::uint8_t *>(dev.planeBuffer(1, p)) + 5 * ROW + 7 * 3, 0x77, 3);
     frame[5 * W + 7] = GetParam().word;
     dev.write(frame.data());
     for (int p = 0; p < 20; ++p) {
@@ -224,13 +227,15 @@ TEST_F(Device, WriteWithDisplayNoneStoresNothingAndDoesNotSwap) {
     EXPECT_EQ(dev.planeBuffer(0, 0), back); // the operation still swaps
 }
 
-TEST_F(Device, WriteWithoutRegionStillSwapsAndClears) {
+// No store can hold colour before the first region operation, so what the clear does here
+// cannot be seen; the swap can.
+TEST_F(Device, WriteWithoutRegionStillSwaps) {
     const std::uint8_t *back = dev.planeBuffer(1, 0);
-    std::memset(const_cast<std::uint8_t *>(dev.planeBuffer(0, 3)), 9, 100);
     const std::uint32_t word = 0xFFFFFFFFu;
     dev.write(&word);
     EXPECT_EQ(dev.planeBuffer(0, 0), back);
-    EXPECT_TRUE(storeIsBlack(1)); // the old front, cleared
+    EXPECT_TRUE(storeIsBlack(0));
+    EXPECT_TRUE(storeIsBlack(1));
 }
 
 TEST_F(Device, SwapOnWriteOffAccumulatesUntilTheSwapOperation) {
@@ -261,12 +266,16 @@ TEST_F(Device, TwoSwapsWithClearOnSwapLeaveBothStoresBlack) {
 }
 
 TEST_F(Device, ClearLeavesTheTwentyOffsetRowsAlone) {
-    std::uint8_t *b = const_cast<std::uint8_t *>(dev.planeBuffer(1, 0));
-    b[748 * ROW] = 5;
-    b[747 * ROW] = 6;
+    // Rows 727 and 728 of plane 0 through the view: buffer rows 747 and 748.
+    dev.setSwapOnWrite(0);
+    dev.setImageOffset(true);
+    region(VX_DEVOP_SUB_BLOCK, 0, 727, 0, 0, 728, 0);
+    const std::uint32_t words[2] = {bytesWord(6, 0, 0, 0), bytesWord(5, 0, 0, 0)};
+    dev.write(words);
+    ASSERT_EQ(px(1, 0, 747, 0)[0], 6);
     dev.clearBack();
-    EXPECT_EQ(b[748 * ROW], 5);
-    EXPECT_EQ(b[747 * ROW], 0);
+    EXPECT_EQ(px(1, 0, 748, 0)[0], 5);
+    EXPECT_EQ(px(1, 0, 747, 0)[0], 0);
 }
 
 TEST_F(Device, NothingIsTouchedAfterDestroy) {
