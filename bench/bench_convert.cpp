@@ -2,7 +2,8 @@
 // included, method 201, with the identity and with a linearising depth table) and the
 // full-volume conversion of every block format, each timed beside memcpy of the same bytes
 // (frame plus depth buffer) and beside the straightforward one-pixel-at-a-time conversion,
-// all in the same iterations so that the ratios hold on a busy machine.
+// all in the same iterations so that the ratios hold on a busy machine. Each runs at every
+// kernel level (0 baseline, 1 AVX2, 2 wide) that the processor has.
 //
 // What is timed is the conversion proper as vxRenderBuffer runs it (buildPlaneWords and
 // buildBlockWords: depth pass and words into the work buffer); the frame callback, the buffer
@@ -55,6 +56,15 @@ Tables makeTables(bool linearise) {
     return t;
 }
 
+// The kernel level of a benchmark argument: 0 baseline, 1 AVX2, 2 wide. A level the processor
+// lacks skips the benchmark.
+bool levelOf(benchmark::State &state, std::int64_t arg, KernelLevel *level) {
+    *level = KernelLevel(arg);
+    if (vx::core::kernelLevelRuns(*level)) return true;
+    state.SkipWithError("this processor lacks the kernel level");
+    return false;
+}
+
 // A frame with random colours and depths.
 struct Frame {
     std::vector<std::uint8_t> pixels;
@@ -81,11 +91,12 @@ void reportRatios(benchmark::State &state, double conv, double copy, double stra
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 
-// Args: format, linearising depth table (0/1), kernel level (0 baseline, 1 widest available).
+// Args: format, linearising depth table (0/1), kernel level.
 void BM_PlaneConversion(benchmark::State &state) {
     const unsigned format = unsigned(state.range(0));
     const Tables tables = makeTables(state.range(1) != 0);
-    const KernelLevel level = state.range(2) ? vx::core::detectedKernelLevel() : KernelLevel::Baseline;
+    KernelLevel level;
+    if (!levelOf(state, state.range(2), &level)) return;
     const std::size_t n = VX_PLANE_PIXELS;
     Frame mine(format, n), straight(format, n);
     const std::size_t bytes = frameBytes(format, n);
@@ -139,7 +150,8 @@ void BM_PlaneConversion(benchmark::State &state) {
 // Args: format, kernel level.
 void BM_BlockConversion(benchmark::State &state) {
     const unsigned format = unsigned(state.range(0));
-    const KernelLevel level = state.range(1) ? vx::core::detectedKernelLevel() : KernelLevel::Baseline;
+    KernelLevel level;
+    if (!levelOf(state, state.range(1), &level)) return;
     const Tables tables = makeTables(false);
     const std::size_t n = VX_VOLUME_PIXELS;
     std::vector<std::uint8_t> voxels(n * bytesOf(format));
@@ -171,8 +183,8 @@ void BM_BlockConversion(benchmark::State &state) {
 }
 
 void planeArgs(benchmark::internal::Benchmark *b) {
-    b->ArgNames({"format", "linear", "wide"});
-    for (int level : {1, 0})
+    b->ArgNames({"format", "linear", "level"});
+    for (int level : {2, 1, 0})
         for (int format = VX_FORMAT_RGB_Z16; format <= VX_FORMAT_MVD32; ++format)
             for (int linear : {0, 1}) {
                 // 74 and 75 have no depth pass: one table is enough.
@@ -182,8 +194,8 @@ void planeArgs(benchmark::internal::Benchmark *b) {
 }
 
 void blockArgs(benchmark::internal::Benchmark *b) {
-    b->ArgNames({"format", "wide"});
-    for (int level : {1, 0})
+    b->ArgNames({"format", "level"});
+    for (int level : {2, 1, 0})
         for (int format = VX_FORMAT_MVD32; format <= VX_FORMAT_GRAY8; ++format)
             b->Args({format, level});
 }

@@ -1,7 +1,7 @@
 // Frame conversion proper, without the library state: the depth pass and the word builders
-// that turn a frame or a block of voxels into plane words. Each runs either the plain kernels
-// that every x86-64 processor runs or the wide ones (AVX-512 byte permutes) that are picked at
-// run time where the processor has them; both give the same words bit for bit.
+// that turn a frame or a block of voxels into plane words. Each runs the plain kernels that
+// every x86-64 processor runs, the AVX2 ones, or the wide ones (AVX-512 byte permutes), the
+// widest the processor has, picked at run time; all give the same words bit for bit.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +11,21 @@
 
 namespace vx::core {
 
+// From the narrowest to the widest.
 enum class KernelLevel {
     Baseline, // scalar code and SSE2
+    Avx2,     // AVX2
     Wide,     // AVX-512 F, BW and VBMI
 };
 
 // The widest level this processor runs.
 KernelLevel detectedKernelLevel();
+// Whether this processor runs the level.
+bool kernelLevelRuns(KernelLevel level);
+// The widest level at most `level` that this processor runs.
+KernelLevel runnableKernelLevel(KernelLevel level);
 // The level a conversion uses: the detected one unless a test or benchmark chose another
-// (a request for Wide on a processor without it stays Baseline).
+// (a request for a level the processor lacks gets the widest narrower one it runs).
 KernelLevel activeKernelLevel();
 void chooseKernelLevel(KernelLevel level);
 

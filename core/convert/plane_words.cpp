@@ -12,9 +12,11 @@ namespace vx::core {
 namespace {
 
 const KernelTable &kernelsFor(KernelLevel level) {
-    return level == KernelLevel::Wide && detectedKernelLevel() == KernelLevel::Wide
-               ? wideKernels()
-               : baselineKernels();
+    switch (runnableKernelLevel(level)) {
+    case KernelLevel::Wide: return wideKernels();
+    case KernelLevel::Avx2: return avx2Kernels();
+    default: return baselineKernels();
+    }
 }
 
 bool isIdentity(const std::uint8_t table[256]) {

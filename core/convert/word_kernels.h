@@ -65,7 +65,9 @@ struct KernelTable {
 };
 
 const KernelTable &baselineKernels();
-// Only valid where detectedKernelLevel() is Wide.
+// Only valid where kernelLevelRuns(KernelLevel::Avx2).
+const KernelTable &avx2Kernels();
+// Only valid where kernelLevelRuns(KernelLevel::Wide).
 const KernelTable &wideKernels();
 
 // The packed Z of a prepared depth, as the plain kernels and the tails compute it.

@@ -1,7 +1,7 @@
 // The conversion kernels against the straightforward conversion: random frames and blocks of
 // every format, under every depth scan method, with identity, linearising and arbitrary depth
-// tables, at sizes around the kernels' group widths, on every kernel level this processor
-// runs. Words, prepared depths, blanked frames and computed bounds must agree bit for bit, and
+// tables, at sizes around the kernels' group widths (8 and 16 pixels), on every kernel level
+// this processor runs. Words, prepared depths, blanked frames and computed bounds must agree bit for bit, and
 // nothing may be written past the frame's words.
 #include <gtest/gtest.h>
 #include <cpuid.h>
@@ -28,13 +28,22 @@ using vx::core::PlaneJob;
 
 constexpr std::uint32_t kSentinel = 0xA5C3E1F7u;
 
+// Every level this processor runs.
 std::vector<KernelLevel> levels() {
-    std::vector<KernelLevel> l{KernelLevel::Baseline};
-    if (vx::core::detectedKernelLevel() == KernelLevel::Wide) l.push_back(KernelLevel::Wide);
+    std::vector<KernelLevel> l;
+    for (KernelLevel level : {KernelLevel::Baseline, KernelLevel::Avx2, KernelLevel::Wide})
+        if (vx::core::kernelLevelRuns(level)) l.push_back(level);
     return l;
 }
 
-const char *levelName(KernelLevel l) { return l == KernelLevel::Wide ? "wide" : "baseline"; }
+const char *levelName(KernelLevel l) {
+    switch (l) {
+    case KernelLevel::Baseline: return "baseline";
+    case KernelLevel::Avx2: return "AVX2";
+    case KernelLevel::Wide: return "wide";
+    }
+    return "?";
+}
 
 int bytesOf(unsigned format) {
     int size = 0;
@@ -206,7 +215,7 @@ TEST(ConvertKernels, PlaneFramesMatchTheStraightforwardConversion) {
     std::mt19937 rng(20240611);
     const auto tables = depthTables(rng);
     const auto intensities = intensityTables(rng);
-    const std::size_t sizes[] = {1, 2, 15, 16, 17, 31, 32, 33, 48, 1031};
+    const std::size_t sizes[] = {1, 2, 8, 9, 15, 16, 17, 31, 32, 33, 48, 1031};
     const int methods[] = {200, 201, 202, 203, 204, 199, 205};
     const Spread spreads[] = {Spread::Uniform, Spread::FewValues, Spread::AllEqual,
                               Spread::FarBackground};
@@ -273,12 +282,19 @@ TEST(ConvertKernels, BlockVoxelsMatchTheStraightforwardConversion) {
                 }
 }
 
-// The plain kernels must stay reachable where the wide ones exist, and a request for the wide
-// ones on a processor without them must not run them.
+// Every level the processor runs stays reachable where a wider one exists, and a request for
+// a level it lacks gets the widest narrower one it runs.
 TEST(ConvertKernels, KernelLevelChoice) {
     const KernelLevel detected = vx::core::detectedKernelLevel();
-    vx::core::chooseKernelLevel(KernelLevel::Baseline);
-    EXPECT_EQ(vx::core::activeKernelLevel(), KernelLevel::Baseline);
+    EXPECT_TRUE(vx::core::kernelLevelRuns(KernelLevel::Baseline));
+    EXPECT_TRUE(vx::core::kernelLevelRuns(detected));
+    for (KernelLevel level : {KernelLevel::Baseline, KernelLevel::Avx2, KernelLevel::Wide}) {
+        vx::core::chooseKernelLevel(level);
+        KernelLevel want = level;
+        while (!vx::core::kernelLevelRuns(want)) want = KernelLevel(int(want) - 1);
+        EXPECT_EQ(vx::core::activeKernelLevel(), want) << levelName(level);
+        EXPECT_LE(int(vx::core::activeKernelLevel()), int(detected));
+    }
     vx::core::chooseKernelLevel(KernelLevel::Wide);
     EXPECT_EQ(vx::core::activeKernelLevel(), detected);
 }
