@@ -6,7 +6,8 @@
 //
 // Frames: "ramp", depths rising smoothly from plane 0 at the left edge to plane 19 at the
 // right, so that every row of every plane receives colour; "random", every pixel at a random
-// depth. Counters:
+// depth. Each at every level of the device's row kernels the processor has (0 SSE2, 1 AVX2).
+// Counters:
 //   x_memset          device store + swap + clear / memset of the 20 x 748 rows
 //   straight_x_memset straightforward store + swap + memset clear / memset
 //   speedup           straightforward / device
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "emulator/emulated_volume.h"
+#include "emulator/row_composer.h"
 #include "emulator/store_reference.h"
 #include "vx.h"
 
@@ -65,7 +67,15 @@ struct Store {
     Store &operator=(const Store &) = delete;
 };
 
-void StoreSwapClear(benchmark::State &state, bool ramp) {
+// Args: frame (0 ramp, 1 random), row kernel level.
+void StoreSwapClear(benchmark::State &state) {
+    const bool ramp = state.range(0) == 0;
+    const bool avx2 = state.range(1) != 0;
+    vx::emu::useAvx2RowKernels(avx2);
+    if (vx::emu::avx2RowKernelsInUse() != avx2) {
+        state.SkipWithError("this processor lacks AVX2");
+        return;
+    }
     const std::vector<std::uint32_t> frame = makeFrame(ramp);
     EmulatedVolume dev; // defaults: image offset, anti-aliasing, swap-on-write, clear-on-swap
     dev.create();
@@ -109,8 +119,15 @@ void StoreSwapClear(benchmark::State &state, bool ramp) {
     dev.destroy();
 }
 
-BENCHMARK_CAPTURE(StoreSwapClear, ramp, true)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK_CAPTURE(StoreSwapClear, random, false)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(StoreSwapClear)
+    ->ArgNames({"random", "avx2"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 } // namespace
 

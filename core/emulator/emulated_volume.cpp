@@ -396,14 +396,13 @@ void EmulatedVolume::storeFullPlane(std::uint8_t *const *dest, const std::uint32
         for (int x0 = 0; x0 < kWidth; x0 += kSegmentPixels) {
             const std::size_t pos = std::size_t(y) * kRowBytes + std::size_t(x0) * 3;
             const std::uint32_t *src = words + std::size_t(y) * kWidth + x0;
-            std::uint8_t (*rows)[kComposeStride] = compose_;
             std::uint32_t segmentColoured;
             if (composeAll) {
-                for (int p = 0; p < kPlanes; ++p) segment[p] = rows[p];
-                segmentColoured = kernels.composeSegment(antiAliasing_, rows[0], src);
+                for (int p = 0; p < kPlanes; ++p) segment[p] = compose_[p];
+                segmentColoured = kernels.composeSegment(antiAliasing_, compose_[0], src);
             } else {
                 for (int p = 0; p < kPlanes; ++p)
-                    segment[p] = coloured[p].contains(y + shift[p]) ? dest[p] + pos : rows[p];
+                    segment[p] = coloured[p].contains(y + shift[p]) ? dest[p] + pos : compose_[p];
                 segmentColoured =
                     antiAliasing_ ? planeWordRow<true, true>(segment, src, kSegmentPixels, 0)
                                   : planeWordRow<false, true>(segment, src, kSegmentPixels, 0);
@@ -413,10 +412,10 @@ void EmulatedVolume::storeFullPlane(std::uint8_t *const *dest, const std::uint32
             const std::uint8_t segmentBit = std::uint8_t(1 << (x0 / kSegmentPixels));
             for (int p = 0; p < kPlanes; ++p) {
                 std::uint8_t &ink = backInk(p).segments[y + shift[p]];
-                if (segment[p] != rows[p]) { // written in place
+                if (segment[p] != compose_[p]) { // written in place
                     ink = kWholeRow;
                 } else if (segmentColoured & kPlaneBit[p]) {
-                    outgoing.add(dest[p] + pos, rows[p]);
+                    outgoing.add(dest[p] + pos, compose_[p]);
                     ink |= segmentBit;
                 } else if (ink & segmentBit) {
                     outgoing.add(dest[p] + pos, nullptr);
