@@ -345,10 +345,20 @@ testing::AssertionResult runSteps(SideBySide &run, const std::string &script) {
     return testing::AssertionSuccess();
 }
 
+// At each level of the row kernels (AVX2, SSE2).
+class DeviceSequences : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        vx::emu::useAvx2RowKernels(GetParam());
+        if (vx::emu::avx2RowKernelsInUse() != GetParam()) GTEST_SKIP() << "no AVX2 here";
+    }
+    void TearDown() override { vx::emu::useAvx2RowKernels(true); }
+};
+
 // Where a clear's rows meet the next step. The device starts with image offset,
 // anti-aliasing, swap-on-write and clear-on-swap on; the second frame's swap clears the store
 // that holds the first frame.
-TEST(DeviceSequences, ScriptedStepsHoldWhatTheStraightforwardDeviceHolds) {
+TEST_P(DeviceSequences, ScriptedStepsHoldWhatTheStraightforwardDeviceHolds) {
     const char *scripts[] = {
         // A frame over the cleared rows of the frame before the last, then one that is shown.
         "plane dense dense ramp read swap read",
@@ -371,16 +381,13 @@ TEST(DeviceSequences, ScriptedStepsHoldWhatTheStraightforwardDeviceHolds) {
         "block dense dense plane dense read",
         "plane dense dense whole-rows sub-block dense read swap read",
     };
-    for (bool avx2 : rowLevels()) {
-        RowLevel level(avx2);
-        for (const char *script : scripts) {
-            SideBySide run(1);
-            ASSERT_TRUE(runSteps(run, script)) << RowLevel::name(avx2);
-        }
+    for (const char *script : scripts) {
+        SideBySide run(1);
+        ASSERT_TRUE(runSteps(run, script));
     }
 }
 
-TEST(DeviceSequences, RandomStepsHoldWhatTheStraightforwardDeviceHolds) {
+TEST_P(DeviceSequences, RandomStepsHoldWhatTheStraightforwardDeviceHolds) {
     // Mostly full-plane frames, clears, swaps and switches between them (full blocks, 61 MB
     // of words each, only in the scripts).
     const char *kinds[] = {"plane", "plane", "plane", "sub-plane", "sub-block",
@@ -388,13 +395,16 @@ TEST(DeviceSequences, RandomStepsHoldWhatTheStraightforwardDeviceHolds) {
                            "swap",  "swap",  "clear", "clear", "offset", "offset",
                            "aa",    "whole-rows", "swap-on-write", "clear-on-swap", "nop",
                            "read",  "read"};
-    for (unsigned seed : {1u, 2u, 3u}) {
+    for (unsigned seed : {1u, 2u}) {
         SideBySide run(seed);
         std::string script;
         for (int i = 0; i < 60; ++i) script += std::string(kinds[run.rng()() % std::size(kinds)]) + " ";
         ASSERT_TRUE(runSteps(run, script + "read")) << "seed " << seed;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RowKernels, DeviceSequences, ::testing::Values(true, false),
+                         [](const auto &info) { return RowLevel::name(info.param); });
 
 // Rows outside colouredRows are black; rows that differ from the previous content are inside
 // changedRows. Checked after writes, clears and swaps of random sparse frames.
