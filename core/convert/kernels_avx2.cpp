@@ -110,9 +110,9 @@ VX_AVX2_INLINE __m256i belowU8(__m256i v, unsigned limit) {
 
 template <typename T, int N> VX_AVX2_INLINE void reduce(__m256i vmin, __m256i vmax, unsigned *lo,
                                                          unsigned *hi) {
-    alignas(32) T mins[N], maxs[N];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(mins), vmin);
-    _mm256_store_si256(reinterpret_cast<__m256i *>(maxs), vmax);
+    T mins[N], maxs[N];
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(mins), vmin);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(maxs), vmax);
     *lo = *std::min_element(mins, mins + N);
     *hi = *std::max_element(maxs, maxs + N);
 }
@@ -185,9 +185,9 @@ VX_AVX2 void minMaxByte3Of(const std::uint8_t *frame, std::size_t n, const std::
         vmin = _mm256_min_epu8(vmin, _mm256_or_si256(v, fill));
         vmax = _mm256_max_epu8(vmax, _mm256_and_si256(v, byte3));
     }
-    alignas(32) std::uint8_t mins[32], maxs[32];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(mins), vmin);
-    _mm256_store_si256(reinterpret_cast<__m256i *>(maxs), vmax);
+    std::uint8_t mins[32], maxs[32];
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(mins), vmin);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(maxs), vmax);
     unsigned l = 255, h = 0;
     for (int j = 3; j < 32; j += 4) {
         l = std::min<unsigned>(l, mins[j]);
@@ -223,8 +223,8 @@ VX_AVX2 unsigned maxBelowByte3Of(const std::uint8_t *frame, std::size_t n,
         const __m256i below = _mm256_and_si256(belowU8(v, limit), byte3);
         vmax = _mm256_max_epu8(vmax, _mm256_and_si256(v, below));
     }
-    alignas(32) std::uint8_t maxs[32];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(maxs), vmax);
+    std::uint8_t maxs[32];
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(maxs), vmax);
     unsigned best = 0;
     for (int j = 3; j < 32; j += 4) best = std::max<unsigned>(best, maxs[j]);
     return std::max(best,
@@ -366,7 +366,7 @@ VX_AVX2 void wordsOf(const std::uint8_t *src, std::size_t n, std::uint32_t *out,
         if (!p.preparedIsIdentity) return wordsOf<L, Z, true>(src, n, out, p);
     static constexpr std::array<std::uint8_t, 32> kArrange = arrangement(L);
     // The packed Z of every byte-3 value, bit 31 set where the pixel is cut (MapByte3).
-    alignas(32) std::uint32_t zOfByte[256];
+    std::uint32_t zOfByte[256];
     if constexpr (MapByte3)
         for (int v = 0; v < 256; ++v)
             zOfByte[v] = packedZ(p.prepared[v], p.lo, p.k) |

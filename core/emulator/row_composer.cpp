@@ -24,8 +24,8 @@ void writeOne(const Outgoing &outgoing, int i) {
     const __m128i zero = _mm_setzero_si128();
     for (int k = 0; k < kSegmentBytes; k += 16) {
         auto *from = reinterpret_cast<__m128i *>(composed + k);
-        _mm_stream_si128(reinterpret_cast<__m128i *>(dst + k), _mm_load_si128(from));
-        _mm_store_si128(from, zero);
+        _mm_stream_si128(reinterpret_cast<__m128i *>(dst + k), _mm_loadu_si128(from));
+        _mm_storeu_si128(from, zero);
     }
 }
 
@@ -43,7 +43,7 @@ void writeOut(Outgoing &outgoing) {
 template <bool AntiAliased>
 std::uint32_t composeSegmentOf(std::uint8_t *rows, const std::uint32_t *src) {
     constexpr int n = kSegmentPixels;
-    alignas(16) std::uint32_t own[n], next[n], ownAt[n], nextAt[n];
+    std::uint32_t own[n], next[n], ownAt[n], nextAt[n];
     const __m128i zero = _mm_setzero_si128();
     const __m128i low5 = _mm_set1_epi32(31);
     const __m128i colourLanes = _mm_set_epi16(0, 0xF8, 0xFF, 0xFF, 0, 0xF8, 0xFF, 0xFF);
@@ -75,11 +75,11 @@ std::uint32_t composeSegmentOf(std::uint8_t *rows, const std::uint32_t *src) {
         // lanes hold values below 2^16, so the 16-bit minimum and product serve.
         const __m128i ownRow = _mm_min_epi16(plane, sinkRow);
         const __m128i nextRow = _mm_min_epi16(_mm_add_epi32(plane, one), sinkRow);
-        _mm_store_si128(reinterpret_cast<__m128i *>(own + x), ownPixels);
-        _mm_store_si128(reinterpret_cast<__m128i *>(next + x), nextPixels);
-        _mm_store_si128(reinterpret_cast<__m128i *>(ownAt + x),
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(own + x), ownPixels);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(next + x), nextPixels);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(ownAt + x),
                         _mm_add_epi32(_mm_mullo_epi16(ownRow, stride), pos));
-        _mm_store_si128(reinterpret_cast<__m128i *>(nextAt + x),
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(nextAt + x),
                         _mm_add_epi32(_mm_mullo_epi16(nextRow, stride), pos));
         pos = _mm_add_epi32(pos, _mm_set1_epi32(12));
         // Bit p of a coloured pixel of plane p: 2^p built as a float's exponent.
@@ -94,8 +94,8 @@ std::uint32_t composeSegmentOf(std::uint8_t *rows, const std::uint32_t *src) {
         std::memcpy(rows + ownAt[x], &own[x], 4);
         if (AntiAliased) std::memcpy(rows + nextAt[x], &next[x], 4);
     }
-    alignas(16) std::uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), coloured);
+    std::uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), coloured);
     return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) & ((1u << kPlanes) - 1);
 }
 

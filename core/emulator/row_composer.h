@@ -2,7 +2,9 @@
 // composed into rows that stay in the cache, which are then written out whole with streaming
 // stores, so that no line of a plane buffer is read. SSE2 loops that every x86-64 processor
 // runs, and AVX2 ones picked at run time where the processor has them; both give the same
-// bytes.
+// bytes. Only the streaming stores need aligned addresses (the plane buffers provide them);
+// the compose rows and the kernels' own arrays are read and written unaligned, so that a
+// device on a stack that is aligned to 16 bytes only works too.
 #pragma once
 
 #include <cstddef>
@@ -36,7 +38,7 @@ struct RowKernels {
     // planes that received a colour other than black (bit p for plane p).
     std::uint32_t (*composeSegment)(bool antiAliased, std::uint8_t *rows,
                                     const std::uint32_t *src);
-    // Writes out all of `outgoing` and empties it.
+    // Writes out all of `outgoing` and empties it; every dst starts on a 32-byte boundary.
     void (*writeOut)(Outgoing &outgoing);
     // Zeroes n bytes at p; p on a 32-byte boundary, n a multiple of 64.
     void (*zeroLines)(std::uint8_t *p, std::size_t n);

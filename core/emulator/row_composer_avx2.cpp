@@ -28,8 +28,8 @@ VX_AVX2 void writeOne(const Outgoing &outgoing, int i) {
     const __m256i zero = _mm256_setzero_si256();
     for (int k = 0; k < kSegmentBytes; k += 32) {
         auto *from = reinterpret_cast<__m256i *>(composed + k);
-        _mm256_stream_si256(reinterpret_cast<__m256i *>(dst + k), _mm256_load_si256(from));
-        _mm256_store_si256(from, zero);
+        _mm256_stream_si256(reinterpret_cast<__m256i *>(dst + k), _mm256_loadu_si256(from));
+        _mm256_storeu_si256(from, zero);
     }
 }
 
@@ -41,7 +41,7 @@ VX_AVX2 void writeOut(Outgoing &outgoing) {
 template <bool AntiAliased>
 VX_AVX2 std::uint32_t composeSegmentOf(std::uint8_t *rows, const std::uint32_t *src) {
     constexpr int n = kSegmentPixels;
-    alignas(32) std::uint32_t own[n], next[n], ownAt[n], nextAt[n];
+    std::uint32_t own[n], next[n], ownAt[n], nextAt[n];
     const __m256i zero = _mm256_setzero_si256();
     const __m256i low5 = _mm256_set1_epi32(31), byte = _mm256_set1_epi32(0xFF);
     const __m256i blueBits = _mm256_set1_epi32(0xF8);
@@ -72,11 +72,11 @@ VX_AVX2 std::uint32_t composeSegmentOf(std::uint8_t *rows, const std::uint32_t *
         }
         const __m256i ownRow = _mm256_min_epu32(plane, sinkRow);
         const __m256i nextRow = _mm256_min_epu32(_mm256_add_epi32(plane, one), sinkRow);
-        _mm256_store_si256(reinterpret_cast<__m256i *>(own + x), ownPixels);
-        _mm256_store_si256(reinterpret_cast<__m256i *>(next + x), nextPixels);
-        _mm256_store_si256(reinterpret_cast<__m256i *>(ownAt + x),
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(own + x), ownPixels);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(next + x), nextPixels);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(ownAt + x),
                            _mm256_add_epi32(_mm256_mullo_epi32(ownRow, stride), pos));
-        _mm256_store_si256(reinterpret_cast<__m256i *>(nextAt + x),
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(nextAt + x),
                            _mm256_add_epi32(_mm256_mullo_epi32(nextRow, stride), pos));
         pos = _mm256_add_epi32(pos, _mm256_set1_epi32(24));
         const __m256i bit = _mm256_sllv_epi32(one, plane);
@@ -93,8 +93,8 @@ VX_AVX2 std::uint32_t composeSegmentOf(std::uint8_t *rows, const std::uint32_t *
     }
     const __m128i half = _mm_or_si128(_mm256_castsi256_si128(coloured),
                                       _mm256_extracti128_si256(coloured, 1));
-    alignas(16) std::uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), half);
+    std::uint32_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), half);
     return (lanes[0] | lanes[1] | lanes[2] | lanes[3]) & ((1u << kPlanes) - 1);
 }
 
