@@ -222,7 +222,8 @@ VX_API unsigned int vxGet(unsigned int id, void *out);
  *   mode 404 (full block): the whole volume; the coordinates are ignored.
  * Returns VX_OK; VX_ERR_INVALID_ARGUMENT for any other mode; VX_ERR_OUT_OF_RANGE for a region
  * that does not lie inside the volume or has an extent below 1 (0 <= x, x + width <= 1024,
- * 0 <= y, y + height <= 748, and for 403 0 <= z, z + depth <= 20). On an error nothing is
+ * 0 <= y, y + height <= 748, and for 403 0 <= z, z + depth <= 20); VX_ERR_UNKNOWN when called
+ * from a frame callback (the frame being converted keeps its region). On an error nothing is
  * stored or sent. */
 VX_API unsigned int vxSetRenderMode(int mode, int x, int y, int z, int width, int height,
                                     int depth);
@@ -316,7 +317,9 @@ VX_API unsigned int vxSetBrightnessOffset(float offset);
 /* vxSetCallBackFunction: installs the frame callback that every plane conversion calls once
  * per frame with the converted words, before they go to the display; null removes it. The
  * callback runs on the caller's thread inside vxRenderBuffer and must not call the rendering
- * functions. vxInitialize removes any callback. Returns VX_OK. */
+ * functions: vxRenderBuffer, vxRender and vxSetRenderMode called from it are refused with
+ * VX_ERR_UNKNOWN (vxRenderBuffer reports a wrong format or argument first) and change nothing.
+ * vxInitialize removes any callback. Returns VX_OK. */
 VX_API unsigned int vxSetCallBackFunction(VXframecallback callback);
 
 /* vxSetHiddenCallBackFunction: a second name of vxSetCallBackFunction. Returns VX_OK. */

@@ -4,6 +4,7 @@
 #include "api/depth_mapping.h"
 #include "api/library_state.h"
 #include "convert/conversion.h"
+#include "convert/conversion_guard.h"
 #include "vx.h"
 
 using vx::core::CommandRecord;
@@ -24,6 +25,9 @@ extern "C" {
 
 VX_API unsigned int vxSetRenderMode(int mode, int x, int y, int z, int width, int height,
                                     int depth) {
+    // From a frame callback: the display must keep the region of the frame being handed off
+    // (a larger one would read past the scratch buffer).
+    if (vx::core::ConversionGuard::inProgress()) return VX_ERR_UNKNOWN;
     vx::core::LibraryState &s = vx::core::state();
     vx::core::RenderRegion region = s.region;
     CommandRecord record;

@@ -493,6 +493,30 @@ TEST_F(PlaneConversion, CallbacksThatCallBackIntoRendering) {
     EXPECT_EQ(get<int>(VX_GET_INITIALIZED), 0);
 }
 
+// A callback that chooses another render mode is refused too: the display would otherwise take
+// the frame being handed off with the new region, and a full block reads twenty planes from a
+// scratch buffer of one.
+unsigned g_nestedModeStatus = 0, g_nestedRenderStatus = 0;
+void setModeFromCallback(unsigned *) {
+    std::uint32_t word = 0;
+    g_nestedModeStatus = vxSetRenderMode(VX_RENDER_FULL_BLOCK, 0, 0, 0, 0, 0, 0);
+    g_nestedRenderStatus = vxRender(VX_RENDER_SUB_PLANE, 5, 5, 0, 1, 1, 0, &word, nullptr);
+}
+
+TEST_F(PlaneConversion, CallbacksCannotChangeTheRenderMode) {
+    ASSERT_EQ(vxSetRenderMode(VX_RENDER_SUB_PLANE, 3, 4, 0, 2, 1, 0), VX_OK);
+    ASSERT_EQ(vxSetDataFormat(VX_FORMAT_MVD32), VX_OK);
+    const std::vector<std::uint32_t> words = {0xF8000000u, 0x00F80000u};
+    vxSetCallBackFunction(setModeFromCallback);
+    convtest::records().clear();
+    EXPECT_EQ(vxRenderBuffer(words.data(), nullptr), VX_OK);
+    EXPECT_EQ(g_nestedModeStatus, VX_ERR_UNKNOWN);
+    EXPECT_EQ(g_nestedRenderStatus, VX_ERR_UNKNOWN);
+    EXPECT_TRUE(convtest::records().empty()); // no region reached the display
+    EXPECT_EQ(get<int>(VX_GET_RENDER_MODE), VX_RENDER_SUB_PLANE);
+    EXPECT_TRUE(convtest::frontShowsRegion(words, 3, 4, 2, 1));
+}
+
 // Regions that vxSetRenderMode never stores are refused by the conversion itself rather than
 // read or written past the buffers.
 TEST_F(PlaneConversion, RegionsBeyondTheScratchBuffersAreRefused) {
