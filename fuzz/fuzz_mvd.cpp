@@ -15,15 +15,6 @@ constexpr int kCapW = 64, kCapH = 64, kCapD = 4;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static vxfuzz::MemFile file;
     static std::vector<std::uint32_t> into(std::size_t(kCapW) * kCapH * kCapD);
-    // Volumes between 1 MiB and the loader's limit take milliseconds each to allocate and fill
-    // and run the same code as small ones (the unit tests load such volumes); they are skipped
-    // so that the fuzzer spends its time on new paths. Larger ones are still loaded: they are
-    // refused before anything is allocated.
-    if (size >= 12) {
-        const std::uint64_t n = std::uint64_t(data[6] | data[7] << 8) * (data[8] | data[9] << 8) *
-                                std::max(data[10] | data[11] << 8, 1);
-        if (n * 4 > (1u << 20) && n * 4 <= VXUTIL_MAX_BUFFER_BYTES) return 0;
-    }
     file.set(data, size);
 
     VXbuffer b;
