@@ -363,6 +363,8 @@ int readMode(Calls &in) {
 // vxSetRenderMode's documented status; on success the model takes the new region.
 Expect setRenderModeExpect(int mode, int x, int y, int z, int w, int h, int d, Region &next) {
     next = model.region;
+    // From the frame callback: the frame being converted keeps its region.
+    if (nesting > 0) return Expect::only(VX_ERR_UNKNOWN);
     switch (mode) {
     case VX_RENDER_SUB_PLANE:
         if (!inside(x, w, VX_PLANE_WIDTH) || !inside(y, h, VX_PLANE_HEIGHT))
@@ -397,11 +399,8 @@ Expect renderExpect(bool haveData, bool haveDepth) {
     if (!model.initialised) e.also(VX_ERR_UNKNOWN);
     if (!haveData || (f <= 71 && !haveDepth)) e.also(VX_ERR_INVALID_ARGUMENT);
     if (e.mask) return e;
-    if (nesting > 0) {
-        // Inside the frame callback the work buffer is in use: the library refuses (the header
-        // forbids the call; any refusal will do).
-        return Expect{~(1u << VX_OK)};
-    }
+    // From the frame callback, whose words are still to be handed off.
+    if (nesting > 0) return Expect::only(VX_ERR_UNKNOWN);
     if (plane && f <= 73 && model.method == VX_DEPTHSCAN_UNSUPPORTED)
         return Expect::only(VX_ERR_DEPTH_SCAN_METHOD);
     return Expect::only(VX_OK);

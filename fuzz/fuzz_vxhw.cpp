@@ -64,8 +64,6 @@ constexpr const char *kErrorTexts[] = {
 
 const char *errorText(std::uint32_t index) { return index < 17 ? kErrorTexts[index] : "invlid error"; }
 
-constexpr unsigned kSendErrors[] = {2, 3, 5, 14, 15, 16};
-
 bool oneOf(std::uint32_t index, std::initializer_list<unsigned> allowed) {
     for (unsigned a : allowed)
         if (a == index) return true;
@@ -130,12 +128,14 @@ struct Harness {
     // but one still on its way). `final`: nothing is on its way any more.
     void matchMessages(bool final) {
         const auto &ms = sim.messages();
-        if (clean) {
-            for (const std::string &v : sim.violations()) {
-                if (v == "block output on a group that is not configured") continue;
-                std::fprintf(stderr, "vxfuzz: handshake breach: %s\n", v.c_str());
-                std::abort();
-            }
+        for (const std::string &v : sim.violations()) {
+            // A send before initialisation or after shutdown.
+            if (v == "block output on a group that is not configured") continue;
+            // After a fault the card may see a strobe left raised and the like; a block read
+            // after the application got it back is the driver's fault whatever happened.
+            if (!clean && v.rfind("words of a block changed", 0) != 0) continue;
+            std::fprintf(stderr, "vxfuzz: handshake breach: %s\n", v.c_str());
+            std::abort();
         }
         const bool lastOnItsWay = !ms.empty() && sim.wordsInFlight() > 0;
         std::size_t j = matched;
@@ -302,12 +302,13 @@ struct Harness {
         releaseData();
 
         if (refused) {
-            check(status == VX_ERR_INVALID_ARGUMENT);
-            checkIndex(status, {});
+            // A refused call still waits for the transfer in flight first.
+            if (clean) check(status == VX_ERR_INVALID_ARGUMENT);
+            else check(status == VX_ERR_INVALID_ARGUMENT || status == VX_ERR_OUTPUT_CARD);
+            checkIndex(status, {5, 14});
             matchMessages(false);
             return;
         }
-        pending = newPending;
         if (type == 0) {
             if (clean) check(status == VX_OK);
             else check(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
@@ -323,6 +324,9 @@ struct Harness {
             check(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
             checkIndex(status, {2, 3, 5, 14, 15, 16});
         }
+        // A failed wait for the previous transfer (5, 14) comes before the command is taken.
+        const bool taken = status == VX_OK || !oneOf(errorIndex, {5, 14});
+        if (taken) pending = newPending;
         if (clean || status == VX_OK) {
             Expected e;
             e.kind = SimulatedBoard::MessageKind::Command;
@@ -355,8 +359,10 @@ struct Harness {
         data = block;
 
         if (null) {
-            check(status == VX_ERR_INVALID_ARGUMENT);
-            checkIndex(status, {});
+            // A refused call still waits for the transfer in flight first.
+            if (clean) check(status == VX_ERR_INVALID_ARGUMENT);
+            else check(status == VX_ERR_INVALID_ARGUMENT || status == VX_ERR_OUTPUT_CARD);
+            checkIndex(status, {5, 14});
             matchMessages(false);
             return;
         }
