@@ -6,8 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+
+// A property every run must keep; a violation names itself and ends the run as a crash.
+#define VXFUZZ_CHECK(condition)                                                                \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
+            std::fprintf(stderr, "vxfuzz: %s:%d: %s\n", __FILE__, __LINE__, #condition);      \
+            std::abort();                                                                      \
+        }                                                                                      \
+    } while (0)
 
 namespace vxfuzz {
 

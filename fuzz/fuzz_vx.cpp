@@ -26,7 +26,6 @@
 #include "vx.h"
 
 using vxfuzz::Calls;
-using vxfuzz::check;
 
 namespace {
 
@@ -148,7 +147,7 @@ struct Frame {
     void allocate(std::size_t n, Calls &in, bool fill) {
         size = n;
         bytes = static_cast<std::uint8_t *>(std::malloc(n ? n : 1));
-        check(bytes != nullptr);
+        VXFUZZ_CHECK(bytes != nullptr);
         if (!fill || n == 0) return;
         std::uint8_t unit[32];
         std::size_t unitSize = in.byte() % 33;
@@ -194,21 +193,21 @@ void run(Calls &in);
 
 void frameCallback(unsigned int *words) {
     ++callbackCalls;
-    check(words != nullptr && nesting == 0 && expectedPixels > 0);
+    VXFUZZ_CHECK(words != nullptr && nesting == 0 && expectedPixels > 0);
     const std::size_t n = std::size_t(expectedPixels);
     if (expectedFormat == VX_FORMAT_MVD32 && expectedFrame) {
-        check(std::memcmp(words, expectedFrame, n * 4) == 0);
+        VXFUZZ_CHECK(std::memcmp(words, expectedFrame, n * 4) == 0);
     } else if (expectedFormat >= VX_FORMAT_RGB_Z16 && expectedFormat <= VX_FORMAT_RGBP) {
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint32_t w = words[i];
             // Colour bytes carry five bits; bit 10 is zero.
-            check((w & 0x07070400u) == 0);
+            VXFUZZ_CHECK((w & 0x07070400u) == 0);
             const unsigned z = w & 0x3ffu, planeIndex = z >> 5, fraction = z & 31u;
             if (expectedFormat == VX_FORMAT_RGBP) {
-                check(fraction == 0);
+                VXFUZZ_CHECK(fraction == 0);
             } else {
-                check(planeIndex <= 19);
-                check(planeIndex < 19 || fraction == 0);
+                VXFUZZ_CHECK(planeIndex <= 19);
+                VXFUZZ_CHECK(planeIndex < 19 || fraction == 0);
             }
         }
     }
@@ -244,10 +243,10 @@ void installCallback(Calls &in, bool hidden) {
 // ---- Calls ------------------------------------------------------------------------------------
 
 void messageHandler(const char *caption, const char *text) {
-    check(caption != nullptr && text != nullptr);
+    VXFUZZ_CHECK(caption != nullptr && text != nullptr);
 }
 void otherMessageHandler(const char *caption, const char *text) {
-    check(caption != nullptr && text != nullptr);
+    VXFUZZ_CHECK(caption != nullptr && text != nullptr);
 }
 
 std::string snapshotPath() {
@@ -289,11 +288,11 @@ void doGet(unsigned id, bool nullOut) {
     }
     if (!known || nullOut) {
         expectStatus(status, Expect::only(VX_ERR_INVALID_ARGUMENT));
-        for (std::uint8_t b : out) check(b == kGuard);
+        for (std::uint8_t b : out) VXFUZZ_CHECK(b == kGuard);
         return;
     }
     expectStatus(status, Expect::only(VX_OK));
-    for (int i = width; i < 16; ++i) check(out[i] == kGuard);
+    for (int i = width; i < 16; ++i) VXFUZZ_CHECK(out[i] == kGuard);
     int i32;
     std::memcpy(&i32, out, 4);
     float f32;
@@ -302,56 +301,56 @@ void doGet(unsigned id, bool nullOut) {
     std::memcpy(&f64, out, 8);
     const Model &m = model;
     switch (id) {
-    case 250: check(i32 == m.swapOnWrite); break;
-    case 251: check(i32 == m.clearOnSwap); break;
-    case 253: check(i32 == m.linearize); break;
-    case 300: check(i32 == m.method); break;
-    case 301: check(i32 == VX_PLANE_WIDTH); break;
-    case 302: check(i32 == VX_PLANE_HEIGHT); break;
-    case 303: check(i32 == VX_NUM_PLANES); break;
-    case 304: if (m.method == VX_DEPTHSCAN_FIXED) check(out[0] == m.userLo8); break;
-    case 305: if (m.method == VX_DEPTHSCAN_FIXED) check(out[0] == m.userHi8); break;
+    case 250: VXFUZZ_CHECK(i32 == m.swapOnWrite); break;
+    case 251: VXFUZZ_CHECK(i32 == m.clearOnSwap); break;
+    case 253: VXFUZZ_CHECK(i32 == m.linearize); break;
+    case 300: VXFUZZ_CHECK(i32 == m.method); break;
+    case 301: VXFUZZ_CHECK(i32 == VX_PLANE_WIDTH); break;
+    case 302: VXFUZZ_CHECK(i32 == VX_PLANE_HEIGHT); break;
+    case 303: VXFUZZ_CHECK(i32 == VX_NUM_PLANES); break;
+    case 304: if (m.method == VX_DEPTHSCAN_FIXED) VXFUZZ_CHECK(out[0] == m.userLo8); break;
+    case 305: if (m.method == VX_DEPTHSCAN_FIXED) VXFUZZ_CHECK(out[0] == m.userHi8); break;
     case 306:
     case 307:
         if (m.method == VX_DEPTHSCAN_FIXED) {
             std::uint16_t v;
             std::memcpy(&v, out, 2);
-            check(v == (id == 306 ? m.userLo16 : m.userHi16));
+            VXFUZZ_CHECK(v == (id == 306 ? m.userLo16 : m.userHi16));
         }
         break;
-    case 308: check(sameBits(f32, m.gamma)); break;
-    case 309: check(i32 == m.mode); break;
-    case 310: check(i32 == (m.initialised ? 1 : 0)); break;
-    case 311: check(i32 == m.capacity); break;
-    case 312: check(unsigned(i32) == m.minFunc.first); break;
-    case 313: check(unsigned(i32) == m.minFunc.second); break;
-    case 314: check(unsigned(i32) == m.minFunc.third); break;
-    case 315: check(unsigned(i32) == m.maxFunc.first); break;
-    case 316: check(unsigned(i32) == m.maxFunc.second); break;
-    case 317: check(unsigned(i32) == m.maxFunc.third); break;
-    case 318: check(sameBits(f64, m.nearPlane)); break;
-    case 319: check(sameBits(f64, m.farPlane)); break;
-    case 320: check(unsigned(i32) == m.format); break;
-    case 321: check(sameBits(f32, m.contrast)); break;
-    case 322: check(sameBits(f32, m.brightness)); break;
-    case 999: check(i32 == 0); break; // every input starts after a vxInitialize
+    case 308: VXFUZZ_CHECK(sameBits(f32, m.gamma)); break;
+    case 309: VXFUZZ_CHECK(i32 == m.mode); break;
+    case 310: VXFUZZ_CHECK(i32 == (m.initialised ? 1 : 0)); break;
+    case 311: VXFUZZ_CHECK(i32 == m.capacity); break;
+    case 312: VXFUZZ_CHECK(unsigned(i32) == m.minFunc.first); break;
+    case 313: VXFUZZ_CHECK(unsigned(i32) == m.minFunc.second); break;
+    case 314: VXFUZZ_CHECK(unsigned(i32) == m.minFunc.third); break;
+    case 315: VXFUZZ_CHECK(unsigned(i32) == m.maxFunc.first); break;
+    case 316: VXFUZZ_CHECK(unsigned(i32) == m.maxFunc.second); break;
+    case 317: VXFUZZ_CHECK(unsigned(i32) == m.maxFunc.third); break;
+    case 318: VXFUZZ_CHECK(sameBits(f64, m.nearPlane)); break;
+    case 319: VXFUZZ_CHECK(sameBits(f64, m.farPlane)); break;
+    case 320: VXFUZZ_CHECK(unsigned(i32) == m.format); break;
+    case 321: VXFUZZ_CHECK(sameBits(f32, m.contrast)); break;
+    case 322: VXFUZZ_CHECK(sameBits(f32, m.brightness)); break;
+    case 999: VXFUZZ_CHECK(i32 == 0); break; // every input starts after a vxInitialize
     }
 }
 
 void doGetDataFormatSize(int format, bool nullOut) {
     int out[2] = {-7, -7};
     const unsigned status = vxGetDataFormatSize(format, nullOut ? nullptr : out);
-    check(out[1] == -7);
+    VXFUZZ_CHECK(out[1] == -7);
     if (nullOut || format < 68 || format > 101) {
         expectStatus(status, Expect::only(VX_ERR_INVALID_ARGUMENT));
-        check(out[0] == -7);
+        VXFUZZ_CHECK(out[0] == -7);
         return;
     }
     expectStatus(status, Expect::only(VX_OK));
     const int want = format <= 81 ? formatBytes(unsigned(format)) : format == 100 ? 1
                                                                    : format == 101 ? 2
                                                                                    : 0;
-    check(out[0] == want);
+    VXFUZZ_CHECK(out[0] == want);
 }
 
 int readMode(Calls &in) {
@@ -410,7 +409,12 @@ Expect renderExpect(bool haveData, bool haveDepth) {
 // conversion to change, when it is small enough to copy.
 constexpr std::size_t kCompareLimit = 4u << 20;
 
+constexpr std::size_t kLargeFrame = 16u << 20;
+constexpr int kLargeFramesPerRun = 2;
+int largeFrames = 0;
+
 void render(Calls &in, bool withMode) {
+    const Model saved = model;
     int mode = model.mode, x = 0, y = 0, z = 0, w = 0, h = 0, d = 0;
     Region next = model.region;
     Expect expect = Expect::only(VX_OK);
@@ -426,7 +430,6 @@ void render(Calls &in, bool withMode) {
     const bool haveData = (choice & 7) != 0;
     const bool haveDepth = (choice & 0x38) != 0;
     if (modeOk) {
-        const Model saved = model;
         model.mode = mode, model.region = next;
         expect = renderExpect(haveData, haveDepth);
         model = saved;
@@ -440,6 +443,10 @@ void render(Calls &in, bool withMode) {
     const bool depthFormat = format >= 68 && format <= 71;
     const std::size_t pixels = modeOk ? std::size_t(next.pixels) : 0;
     const std::size_t frameBytes = pixels * std::size_t(formatBytes(format));
+    // A large frame takes a good part of a second to make, convert and store; a few a run reach
+    // everything that large frames reach.
+    if (reads && haveData && frameBytes > kLargeFrame && ++largeFrames > kLargeFramesPerRun)
+        return;
     Frame frame, depth;
     if (haveData) frame.allocate(frameBytes, in, reads);
     if (haveDepth) depth.allocate(depthFormat ? pixels * 2 : 0, in, reads);
@@ -465,12 +472,12 @@ void render(Calls &in, bool withMode) {
     expectedPixels = 0;
 
     if (expect.allows(VX_OK) && nesting == 0 && plane && callbackOn) {
-        check(callbackCalls == callsBefore + 1);
+        VXFUZZ_CHECK(callbackCalls == callsBefore + 1);
         // A callback that shut the library down took the scratch buffers with it; one that
         // initialised it again gave new ones.
         expectStatus(status, Expect::only(model.initialised ? VX_OK : VX_ERR_UNKNOWN));
     } else {
-        check(callbackCalls == callsBefore);
+        VXFUZZ_CHECK(callbackCalls == callsBefore);
         expectStatus(status, expect);
     }
     if (status == VX_OK && model.initialised) model.drawn = true;
@@ -479,14 +486,16 @@ void render(Calls &in, bool withMode) {
     // 68 to 71, whose depth then holds the far bound.
     if (!before.empty()) {
         const std::size_t bpp = std::size_t(formatBytes(format));
-        const bool blanking = status == VX_OK && plane && depthFormat && method == VX_DEPTHSCAN_BLANK_FAR;
+        // (the depth pass runs before the callback, which may shut the library down)
+        const bool blanking = expect.allows(VX_OK) && plane && depthFormat &&
+                              method == VX_DEPTHSCAN_BLANK_FAR;
         for (std::size_t i = 0; i < frameBytes; i += bpp) {
             if (std::memcmp(before.data() + i, frame.bytes + i, bpp) == 0) continue;
-            check(blanking);
-            for (std::size_t k = 0; k < bpp; ++k) check(frame.bytes[i + k] == 0);
+            VXFUZZ_CHECK(blanking);
+            for (std::size_t k = 0; k < bpp; ++k) VXFUZZ_CHECK(frame.bytes[i + k] == 0);
             std::uint16_t dv;
             std::memcpy(&dv, depth.bytes + (i / bpp) * 2, 2);
-            check(dv == userHi16);
+            VXFUZZ_CHECK(dv == userHi16);
         }
     }
 }
@@ -674,7 +683,7 @@ void run(Calls &in) {
             expectStatus(vxGetLastHardwareError(a, b), Expect::only(VX_OK));
             break;
         }
-        case 25: check(vxEmuProcessMessages() == (model.initialised ? 1 : 0)); break;
+        case 25: VXFUZZ_CHECK(vxEmuProcessMessages() == (model.initialised ? 1 : 0)); break;
         case 26: {
             const std::uint8_t s = in.byte();
             const int store = s < 240 ? s % 4 - 1 : in.integer();
@@ -728,7 +737,7 @@ void run(Calls &in) {
             break;
         }
         case 34:
-            check(vxEmuUpdateDisplay() == 0);
+            VXFUZZ_CHECK(vxEmuUpdateDisplay() == 0);
             if (model.initialised) model.drawn = true;
             break;
         default: break; // 35 to 39: nothing, so that a byte can be spent without a call
@@ -754,6 +763,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int capacity = in.integer();
     vx::emu::camera() = vx::emu::Camera{};
     callbackCalls = 0;
+    largeFrames = 0;
     nesting = 0;
     plan = CallbackPlan{};
     model = Model{};

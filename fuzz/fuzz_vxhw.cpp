@@ -29,7 +29,6 @@
 
 using vx::hw::SimulatedBoard;
 using vxfuzz::Calls;
-using vxfuzz::check;
 
 namespace {
 
@@ -107,6 +106,9 @@ struct Harness {
     std::uint32_t *data = nullptr;
     std::deque<Expected> expected;
     std::size_t matched = 0; // expected messages before this one are settled
+    static constexpr std::uint32_t kLargeBlock = 1u << 20;
+    static constexpr int kLargeBlocksPerRun = 2;
+    int largeBlocks = 0;
 
     bool configured() const { return sim.groupAssigned() && sim.groupModeSet(); }
 
@@ -217,20 +219,20 @@ struct Harness {
         }
         const unsigned status = vxHwInitialize(info);
         if (!info) {
-            check(status == VX_ERR_INVALID_ARGUMENT);
+            VXFUZZ_CHECK(status == VX_ERR_INVALID_ARGUMENT);
             checkIndex(status, {});
         } else {
-            check(std::memchr(info, 0, 114) != nullptr);
-            check(std::strlen(info) <= 113);
-            check(std::strncmp(info, want, 113) == 0);
+            VXFUZZ_CHECK(std::memchr(info, 0, 114) != nullptr);
+            VXFUZZ_CHECK(std::strlen(info) <= 113);
+            VXFUZZ_CHECK(std::strncmp(info, want, 113) == 0);
             if (wantIndex != 0) {
-                check(status == VX_ERR_OUTPUT_CARD);
+                VXFUZZ_CHECK(status == VX_ERR_OUTPUT_CARD);
                 checkIndex(status, {unsigned(wantIndex)});
             } else if (clean) {
-                check(status == VX_OK);
+                VXFUZZ_CHECK(status == VX_OK);
                 checkIndex(status, {});
             } else {
-                check(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
+                VXFUZZ_CHECK(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
                 checkIndex(status, {5, 14});
             }
         }
@@ -242,11 +244,11 @@ struct Harness {
         const unsigned status = vxHwShutDown();
         releaseData();
         if (clean) {
-            check(status == (sim.faults().failPortDissolve ? VX_ERR_OUTPUT_CARD : VX_OK));
+            VXFUZZ_CHECK(status == (sim.faults().failPortDissolve ? VX_ERR_OUTPUT_CARD : VX_OK));
             // Nothing is on its way after a shutdown.
-            check(sim.wordsInFlight() == 0);
+            VXFUZZ_CHECK(sim.wordsInFlight() == 0);
         } else {
-            check(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
+            VXFUZZ_CHECK(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
         }
         checkIndex(status, {5, 13, 14});
         matchMessages(false);
@@ -303,25 +305,25 @@ struct Harness {
 
         if (refused) {
             // A refused call still waits for the transfer in flight first.
-            if (clean) check(status == VX_ERR_INVALID_ARGUMENT);
-            else check(status == VX_ERR_INVALID_ARGUMENT || status == VX_ERR_OUTPUT_CARD);
+            if (clean) VXFUZZ_CHECK(status == VX_ERR_INVALID_ARGUMENT);
+            else VXFUZZ_CHECK(status == VX_ERR_INVALID_ARGUMENT || status == VX_ERR_OUTPUT_CARD);
             checkIndex(status, {5, 14});
             matchMessages(false);
             return;
         }
         if (type == 0) {
-            if (clean) check(status == VX_OK);
-            else check(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
+            if (clean) VXFUZZ_CHECK(status == VX_OK);
+            else VXFUZZ_CHECK(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
             checkIndex(status, {5, 14});
             matchMessages(false);
             return;
         }
         if (clean) {
             // Every command has words, so an unconfigured group refuses its block output.
-            check(status == (wasConfigured ? VX_OK : VX_ERR_OUTPUT_CARD));
+            VXFUZZ_CHECK(status == (wasConfigured ? VX_OK : VX_ERR_OUTPUT_CARD));
             checkIndex(status, {16});
         } else {
-            check(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
+            VXFUZZ_CHECK(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
             checkIndex(status, {2, 3, 5, 14, 15, 16});
         }
         // A failed wait for the previous transfer (5, 14) comes before the command is taken.
@@ -344,12 +346,15 @@ struct Harness {
         const bool null = s % 32 == 0;
         const std::uint32_t seed = in.raw32();
         const std::uint32_t count = pending;
+        // A large block takes a good part of a second to make, send and check; a few a run
+        // reach everything that large blocks reach (the chunks of the volume included).
+        if (!null && count > kLargeBlock && ++largeBlocks > kLargeBlocksPerRun) return;
         std::uint32_t *block = nullptr;
         std::uint64_t sum = 0;
         if (!null) {
             // Exactly the pending size: a read past it is the driver's.
             block = static_cast<std::uint32_t *>(std::malloc(count ? std::size_t(count) * 4 : 1));
-            check(block != nullptr);
+            VXFUZZ_CHECK(block != nullptr);
             for (std::uint32_t i = 0; i < count; ++i) block[i] = vxfuzz::patternWord(seed, i);
             sum = SimulatedBoard::checksum(block, count);
         }
@@ -360,17 +365,17 @@ struct Harness {
 
         if (null) {
             // A refused call still waits for the transfer in flight first.
-            if (clean) check(status == VX_ERR_INVALID_ARGUMENT);
-            else check(status == VX_ERR_INVALID_ARGUMENT || status == VX_ERR_OUTPUT_CARD);
+            if (clean) VXFUZZ_CHECK(status == VX_ERR_INVALID_ARGUMENT);
+            else VXFUZZ_CHECK(status == VX_ERR_INVALID_ARGUMENT || status == VX_ERR_OUTPUT_CARD);
             checkIndex(status, {5, 14});
             matchMessages(false);
             return;
         }
         if (clean) {
-            check(status == (wasConfigured || count == 0 ? VX_OK : VX_ERR_OUTPUT_CARD));
+            VXFUZZ_CHECK(status == (wasConfigured || count == 0 ? VX_OK : VX_ERR_OUTPUT_CARD));
             checkIndex(status, {16});
         } else {
-            check(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
+            VXFUZZ_CHECK(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
             checkIndex(status, {2, 3, 5, 14, 15, 16});
         }
         if (clean || status == VX_OK) {
@@ -392,7 +397,7 @@ struct Harness {
                              sim.faults().failLineOutput->line == 3 &&
                              sim.faults().failLineOutput->state == 0;
         const int result = vxHwDoGlobalReset();
-        check(failing ? result != 0 : result == 0);
+        VXFUZZ_CHECK(failing ? result != 0 : result == 0);
         checkIndex(VX_OK, {});
         matchMessages(false);
     }
@@ -402,12 +407,12 @@ struct Harness {
         const bool null = in.byte() % 8 == 0;
         int out[2] = {-7, -7};
         const unsigned status = vxHwGet(id, null ? nullptr : out);
-        check(out[1] == -7);
+        VXFUZZ_CHECK(out[1] == -7);
         if (null || id < 0 || id > 2) {
-            check(status == VX_ERR_INVALID_ARGUMENT && out[0] == -7);
+            VXFUZZ_CHECK(status == VX_ERR_INVALID_ARGUMENT && out[0] == -7);
         } else {
-            check(status == VX_OK);
-            check(out[0] == (id == 0 ? 1024 : id == 1 ? 748 : 20));
+            VXFUZZ_CHECK(status == VX_OK);
+            VXFUZZ_CHECK(out[0] == (id == 0 ? 1024 : id == 1 ? 748 : 20));
         }
         checkIndex(status, {});
     }
@@ -419,19 +424,19 @@ struct Harness {
         // Exactly `size` bytes; one guarded byte for a size of 0 or less.
         const std::size_t bytes = size > 0 ? std::size_t(size) : 1;
         char *text = static_cast<char *>(std::malloc(bytes));
-        check(text != nullptr);
+        VXFUZZ_CHECK(text != nullptr);
         std::memset(text, 0x5a, bytes);
         const unsigned status = vxHwGetLastErrorString(size, null ? nullptr : text);
         if (null || size <= 0) {
-            check(status == VX_ERR_INVALID_ARGUMENT);
-            for (std::size_t i = 0; i < bytes; ++i) check(text[i] == 0x5a);
+            VXFUZZ_CHECK(status == VX_ERR_INVALID_ARGUMENT);
+            for (std::size_t i = 0; i < bytes; ++i) VXFUZZ_CHECK(text[i] == 0x5a);
             checkIndex(status, {});
         } else {
-            check(status == VX_OK);
+            VXFUZZ_CHECK(status == VX_OK);
             const char *full = errorText(errorIndex);
             const std::size_t n = std::min(std::strlen(full), std::size_t(size) - 1);
-            check(std::strncmp(text, full, n) == 0 && text[n] == '\0');
-            check(vx::hw::driverState().lastErrorIndex == 0);
+            VXFUZZ_CHECK(std::strncmp(text, full, n) == 0 && text[n] == '\0');
+            VXFUZZ_CHECK(vx::hw::driverState().lastErrorIndex == 0);
             errorIndex = 0;
         }
         std::free(text);
@@ -515,13 +520,13 @@ struct Harness {
         sim.setReq2Latency(0);
         if (!expected.empty()) expected.back().mayBeCut = true;
         const int reset = vxHwDoGlobalReset();
-        check(reset == 0);
+        VXFUZZ_CHECK(reset == 0);
         checkIndex(VX_OK, {});
         const int sync[VX_CMD_RECORD_INTS] = {VX_CMD_RESET};
         const unsigned status = vxHwSendCommand(sync);
         releaseData();
-        if (clean) check(status == VX_OK);
-        else check(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
+        if (clean) VXFUZZ_CHECK(status == VX_OK);
+        else VXFUZZ_CHECK(status == VX_OK || status == VX_ERR_OUTPUT_CARD);
         checkIndex(status, {5, 14});
         matchMessages(false);
         if (status == VX_OK && !clean) {
@@ -549,7 +554,7 @@ struct Harness {
         std::uint32_t remaining = 1;
         for (int i = 0; i < 20000 && remaining != 0; ++i)
             sim.blockTransferStatus(vx::hw::kDevice, vx::hw::kGroup, &remaining);
-        check(remaining == 0);
+        VXFUZZ_CHECK(remaining == 0);
         matchMessages(true);
     }
 };
