@@ -110,7 +110,20 @@ struct Harness {
     static constexpr int kLargeBlocksPerRun = 2;
     int largeBlocks = 0;
 
+    // Whether the board's driver library has been found (vxHwInitialize looks for it until it
+    // does); a board made unreachable before the first initialisation is not found.
+    bool connected = true, reachable = true, initialised = false;
+
     bool configured() const { return sim.groupAssigned() && sim.groupModeSet(); }
+
+    // Without a board every send and the shutdown fail with index 6, touching nothing.
+    bool refusedWithoutBoard(unsigned status) {
+        if (connected) return false;
+        VXFUZZ_CHECK(status == VX_ERR_OUTPUT_CARD);
+        checkIndex(status, {6});
+        matchMessages(false);
+        return true;
+    }
 
     // ---- After every call ----------------------------------------------------------------
 
@@ -191,6 +204,17 @@ struct Harness {
         const bool null = in.byte() % 16 == 0;
         char *info = null ? nullptr : static_cast<char *>(std::malloc(114));
         if (info) std::memset(info, 0x5a, 114);
+        if (info) initialised = true;
+        if (info && !connected && !reachable) {
+            // The board's driver library is missing: nothing but an empty description.
+            const unsigned status = vxHwInitialize(info);
+            VXFUZZ_CHECK(status == VX_ERR_OUTPUT_CARD && info[0] == '\0');
+            checkIndex(status, {6});
+            std::free(info);
+            matchMessages(false);
+            return;
+        }
+        if (info) connected = true;
         // What the header documents for this board.
         const SimulatedBoard::Identity id = sim.identity();
         const SimulatedBoard::Faults &f = sim.faults();
@@ -243,6 +267,7 @@ struct Harness {
     void shutDown() {
         const unsigned status = vxHwShutDown();
         releaseData();
+        if (refusedWithoutBoard(status)) return;
         if (clean) {
             VXFUZZ_CHECK(status == (sim.faults().failPortDissolve ? VX_ERR_OUTPUT_CARD : VX_OK));
             // Nothing is on its way after a shutdown.
@@ -302,6 +327,7 @@ struct Harness {
         const unsigned status = vxHwSendCommand(record);
         std::free(record); // the driver copied the words
         releaseData();
+        if (refusedWithoutBoard(status)) return;
 
         if (refused) {
             // A refused call still waits for the transfer in flight first.
@@ -349,6 +375,15 @@ struct Harness {
         // A large block takes a good part of a second to make, send and check; a few a run
         // reach everything that large blocks reach (the chunks of the volume included).
         if (!null && count > kLargeBlock && ++largeBlocks > kLargeBlocksPerRun) return;
+        if (!connected) {
+            // Nothing may be read: one word stands for the block.
+            std::uint32_t *one = static_cast<std::uint32_t *>(std::malloc(4));
+            const unsigned status = vxHwSendData(null ? nullptr : one);
+            std::free(one);
+            releaseData();
+            refusedWithoutBoard(status);
+            return;
+        }
         std::uint32_t *block = nullptr;
         std::uint64_t sum = 0;
         if (!null) {
@@ -397,7 +432,7 @@ struct Harness {
                              sim.faults().failLineOutput->line == 3 &&
                              sim.faults().failLineOutput->state == 0;
         const int result = vxHwDoGlobalReset();
-        VXFUZZ_CHECK(failing ? result != 0 : result == 0);
+        VXFUZZ_CHECK(failing || !connected ? result != 0 : result == 0);
         checkIndex(VX_OK, {});
         matchMessages(false);
     }
@@ -448,7 +483,7 @@ struct Harness {
         const std::uint8_t s = in.byte();
         SimulatedBoard::Identity &id = sim.identity();
         SimulatedBoard::Faults &f = sim.faults();
-        switch (s % 12) {
+        switch (s % 14) {
         case 0: id.boardType = in.byte() % 2 ? 211 : std::int16_t(in.integer()); break;
         case 1: id.driverVersion = in.raw32(); break;
         case 2: id.serialNumber = in.raw32(); break;
@@ -461,6 +496,18 @@ struct Harness {
         case 9: f.failPortDissolve = !f.failPortDissolve; break;
         case 10: f.failPortGrouping = !f.failPortGrouping; break;
         case 11: f.failParameterWrite = !f.failParameterWrite; break;
+        case 12:
+            // The board's driver library missing: only before the first initialisation, as a
+            // board once found stays reachable.
+            if (!initialised) {
+                sim.setReachable(false);
+                reachable = connected = false;
+            }
+            break;
+        case 13:
+            sim.setReachable(true);
+            reachable = true;
+            break;
         }
     }
 
@@ -478,7 +525,10 @@ struct Harness {
         case 1: {
             const std::uint32_t ms = std::uint32_t(in.integer()) % 8000;
             sim.setStartDelay(ms);
-            if (ms >= 4000) clean = false;
+            // A card that takes a second or more to begin a block of several block outputs
+            // (the volume) trips the no-progress limit: the driver sees that it has not begun
+            // only for a block of one.
+            if (ms >= 900) clean = false;
             break;
         }
         case 2: {
@@ -518,6 +568,7 @@ struct Harness {
         sim.setRate(SimulatedBoard::kDefaultRate);
         sim.setStartDelay(0);
         sim.setReq2Latency(0);
+        if (!connected) return;
         if (!expected.empty()) expected.back().mayBeCut = true;
         const int reset = vxHwDoGlobalReset();
         VXFUZZ_CHECK(reset == 0);
