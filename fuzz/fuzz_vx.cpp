@@ -548,6 +548,36 @@ void doMenu(int id) {
     }
 }
 
+// vxEmuGetSnapshot with room for exactly `capacity` bytes (or none).
+void getSnapshot(Calls &in) {
+    const std::uint8_t s = in.byte();
+    int capacity = in.integer();
+    if (capacity > (4 << 20)) capacity %= 4 << 20;
+    const bool nullRgb = s & 1, nullWidth = (s & 6) == 6, nullHeight = (s & 24) == 24;
+    Frame rgb;
+    rgb.allocate(capacity > 0 ? std::size_t(capacity) : 1, in, false);
+    std::memset(rgb.bytes, 0x5a, rgb.size);
+    int width = -7, height = -7;
+    const unsigned status = vxEmuGetSnapshot(nullRgb ? nullptr : rgb.bytes, capacity,
+                                             nullWidth ? nullptr : &width,
+                                             nullHeight ? nullptr : &height);
+    constexpr int kWidth = 800, kHeight = 600; // the offscreen drawing area
+    const bool fits = nullRgb || (long long)capacity >= (long long)kWidth * kHeight * 3;
+    Expect e;
+    if (nullWidth || nullHeight) e.also(VX_ERR_INVALID_ARGUMENT);
+    if (!model.initialised || !model.drawn) e.also(VX_ERR_UNKNOWN);
+    if (!e.mask) e = Expect::only(fits ? VX_OK : VX_ERR_OUT_OF_RANGE);
+    expectStatus(status, e);
+    if (status == VX_OK || status == VX_ERR_OUT_OF_RANGE) {
+        VXFUZZ_CHECK(width == kWidth && height == kHeight);
+    } else {
+        VXFUZZ_CHECK(width == -7 && height == -7);
+    }
+    // Nothing is copied unless it all fits.
+    if (status != VX_OK || nullRgb)
+        for (std::size_t i = 0; i < rgb.size; ++i) VXFUZZ_CHECK(rgb.bytes[i] == 0x5a);
+}
+
 // Runs the calls of `in` until it is used up.
 void run(Calls &in) {
     while (!in.done()) {
@@ -740,7 +770,8 @@ void run(Calls &in) {
             VXFUZZ_CHECK(vxEmuUpdateDisplay() == 0);
             if (model.initialised) model.drawn = true;
             break;
-        default: break; // 35 to 39: nothing, so that a byte can be spent without a call
+        case 35: getSnapshot(in); break;
+        default: break; // 36 to 39: nothing, so that a byte can be spent without a call
         }
     }
 }
