@@ -106,9 +106,7 @@ struct Harness {
     std::uint32_t *data = nullptr;
     std::deque<Expected> expected;
     std::size_t matched = 0; // expected messages before this one are settled
-    static constexpr std::uint32_t kLargeBlock = 1u << 20;
-    static constexpr int kLargeBlocksPerRun = 2;
-    int largeBlocks = 0;
+    std::uint64_t wordBudget = 16u << 20;
 
     // Whether the board's driver library has been found (vxHwInitialize looks for it until it
     // does); a board made unreachable before the first initialisation is not found.
@@ -372,9 +370,13 @@ struct Harness {
         const bool null = s % 32 == 0;
         const std::uint32_t seed = in.raw32();
         const std::uint32_t count = pending;
-        // A large block takes a good part of a second to make, send and check; a few a run
-        // reach everything that large blocks reach (the chunks of the volume included).
-        if (!null && count > kLargeBlock && ++largeBlocks > kLargeBlocksPerRun) return;
+        // Every word is made, copied, checked and summed several times over: a run sends at most
+        // a volume's worth, which reaches everything large blocks reach (the chunks of the
+        // volume included) and keeps the run well under a second.
+        if (!null && connected) {
+            if (count > wordBudget) return;
+            wordBudget -= count;
+        }
         if (!connected) {
             // Nothing may be read: one word stands for the block.
             std::uint32_t *one = static_cast<std::uint32_t *>(std::malloc(4));
