@@ -782,6 +782,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The emulator runs offscreen whatever vxEmuSetOffscreen is told.
     unsetenv("DISPLAY");
     vxEmuSetOffscreen(1);
+    std::atexit([] { std::remove(snapshotPath().c_str()); });
     return 0;
 }
 
