@@ -249,8 +249,10 @@ void otherMessageHandler(const char *caption, const char *text) {
     VXFUZZ_CHECK(caption != nullptr && text != nullptr);
 }
 
-std::string snapshotPath() {
-    static const std::string path = "/tmp/vxfuzz-snapshot-" + std::to_string(getpid()) + ".png";
+// A file of this process (a plain array: it must outlive the exit handler that removes it).
+const char *snapshotPath() {
+    static char path[64];
+    if (!path[0]) std::snprintf(path, sizeof path, "/tmp/vxfuzz-snapshot-%d.png", int(getpid()));
     return path;
 }
 
@@ -733,9 +735,9 @@ void run(Calls &in) {
         }
         case 27: {
             const std::uint8_t s = in.byte() % 5;
-            const std::string tmp = snapshotPath();
+            const char *tmp = snapshotPath();
             const char *path = s == 0 ? nullptr
-                               : s == 1 ? tmp.c_str()
+                               : s == 1 ? tmp
                                : s == 2 ? "/nonexistent-vxfuzz/snapshot.png"
                                : s == 3 ? "/dev/full"
                                         : "/tmp";
@@ -782,7 +784,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // The emulator runs offscreen whatever vxEmuSetOffscreen is told.
     unsetenv("DISPLAY");
     vxEmuSetOffscreen(1);
-    std::atexit([] { std::remove(snapshotPath().c_str()); });
+    std::atexit([] { std::remove(snapshotPath()); });
     return 0;
 }
 
