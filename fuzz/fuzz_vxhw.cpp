@@ -525,12 +525,11 @@ struct Harness {
             break;
         }
         case 1: {
+            // The driver gives a card VXHW_WAIT_READS status queries (a millisecond each here)
+            // to begin the previous block.
             const std::uint32_t ms = std::uint32_t(in.integer()) % 8000;
             sim.setStartDelay(ms);
-            // A card that takes a second or more to begin a block of several block outputs
-            // (the volume) trips the no-progress limit: the driver sees that it has not begun
-            // only for a block of one.
-            if (ms >= 900) clean = false;
+            if (ms >= 4000) clean = false;
             break;
         }
         case 2: {
