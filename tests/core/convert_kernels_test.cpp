@@ -302,18 +302,26 @@ TEST(ConvertKernels, KernelLevelChoice) {
 // The wide kernels are found wherever the processor has them and the system saves their
 // registers (asked here of the processor itself: CPUID, and XGETBV for the system's part), so
 // that the tests above run them there, under every operating system.
-TEST(ConvertKernels, TheWideKernelsAreFoundWhereTheProcessorRunsThem) {
+TEST(ConvertKernels, EachKernelLevelIsFoundWhereTheProcessorRunsIt) {
     unsigned a = 0, b = 0, c = 0, d = 0;
-    bool wide = false;
+    bool avx2 = false, wide = false;
     if (__get_cpuid(1, &a, &b, &c, &d) && (c & bit_OSXSAVE)) {
         unsigned lo = 0, hi = 0;
         __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-        // The SSE, AVX, mask and upper-ZMM states.
-        const bool saved = (lo & 0xE6u) == 0xE6u;
-        if (saved && __get_cpuid_count(7, 0, &a, &b, &c, &d))
-            wide = (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
+        // The SSE and AVX states; then the mask and upper-ZMM states as well.
+        const bool ymmSaved = (lo & 0x06u) == 0x06u;
+        const bool zmmSaved = (lo & 0xE6u) == 0xE6u;
+        if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+            avx2 = ymmSaved && (b & bit_AVX2);
+            wide = zmmSaved && (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
+        }
     }
-    EXPECT_EQ(vx::core::detectedKernelLevel() == KernelLevel::Wide, wide);
+    EXPECT_TRUE(vx::core::kernelLevelRuns(KernelLevel::Baseline));
+    EXPECT_EQ(vx::core::kernelLevelRuns(KernelLevel::Avx2), avx2);
+    EXPECT_EQ(vx::core::kernelLevelRuns(KernelLevel::Wide), wide);
+    const KernelLevel expected =
+        wide ? KernelLevel::Wide : avx2 ? KernelLevel::Avx2 : KernelLevel::Baseline;
+    EXPECT_EQ(vx::core::detectedKernelLevel(), expected);
 }
 
 } // namespace
