@@ -229,32 +229,14 @@ void wordsOf(const std::uint8_t *src, std::size_t n, std::uint32_t *out, const W
     }
 }
 
+// This level's builders, as wordsFunction looks them up.
+struct Words {
+    template <Layout L, ZSource Z> static constexpr WordsFn fn = &wordsOf<L, Z>;
+};
+
 void buildWords(Layout layout, ZSource z, const std::uint8_t *src, std::size_t n,
                 std::uint32_t *out, const WordParams &p) {
-    switch (layout) {
-    case Layout::RGB3:
-        return z == ZSource::Depth16 ? wordsOf<Layout::RGB3, ZSource::Depth16>(src, n, out, p)
-                                     : wordsOf<Layout::RGB3, ZSource::None>(src, n, out, p);
-    case Layout::BGR3:
-        return z == ZSource::Depth16 ? wordsOf<Layout::BGR3, ZSource::Depth16>(src, n, out, p)
-                                     : wordsOf<Layout::BGR3, ZSource::None>(src, n, out, p);
-    case Layout::RGBX4:
-        switch (z) {
-        case ZSource::Depth16: return wordsOf<Layout::RGBX4, ZSource::Depth16>(src, n, out, p);
-        case ZSource::Byte3Depth:
-            return wordsOf<Layout::RGBX4, ZSource::Byte3Depth>(src, n, out, p);
-        case ZSource::PlaneIndex:
-            return wordsOf<Layout::RGBX4, ZSource::PlaneIndex>(src, n, out, p);
-        case ZSource::None: return wordsOf<Layout::RGBX4, ZSource::None>(src, n, out, p);
-        }
-        return;
-    case Layout::XBGR4:
-        return z == ZSource::Depth16 ? wordsOf<Layout::XBGR4, ZSource::Depth16>(src, n, out, p)
-                                     : wordsOf<Layout::XBGR4, ZSource::None>(src, n, out, p);
-    case Layout::BGRZ4: return wordsOf<Layout::BGRZ4, ZSource::Byte3Depth>(src, n, out, p);
-    case Layout::GRAY16: return wordsOf<Layout::GRAY16, ZSource::None>(src, n, out, p);
-    case Layout::GRAY8: return wordsOf<Layout::GRAY8, ZSource::None>(src, n, out, p);
-    }
+    wordsFunction<Words>(layout, z)(src, n, out, p);
 }
 
 const KernelTable kBaseline = {minMax16,    mapMinMax16,   maxBelow16, replace16,

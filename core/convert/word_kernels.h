@@ -81,4 +81,37 @@ inline int planeScale(int lo, int hi) {
     return span == 0 ? 0x130000 : 0x130000 / span;
 }
 
+// A builder of the words of n pixels of one layout with one source of Z.
+using WordsFn = void (*)(const std::uint8_t *src, std::size_t n, std::uint32_t *out,
+                         const WordParams &params);
+
+// The builder of one kernel level for `layout` and `z`, where `Level::fn<L, Z>` is that
+// level's builder for L and Z. Every level builds the same pairs: those the data formats use.
+template <typename Level> WordsFn wordsFunction(Layout layout, ZSource z) {
+    const bool depth16 = z == ZSource::Depth16;
+    switch (layout) {
+    case Layout::RGB3:
+        return depth16 ? Level::template fn<Layout::RGB3, ZSource::Depth16>
+                       : Level::template fn<Layout::RGB3, ZSource::None>;
+    case Layout::BGR3:
+        return depth16 ? Level::template fn<Layout::BGR3, ZSource::Depth16>
+                       : Level::template fn<Layout::BGR3, ZSource::None>;
+    case Layout::RGBX4:
+        switch (z) {
+        case ZSource::Depth16: return Level::template fn<Layout::RGBX4, ZSource::Depth16>;
+        case ZSource::Byte3Depth: return Level::template fn<Layout::RGBX4, ZSource::Byte3Depth>;
+        case ZSource::PlaneIndex: return Level::template fn<Layout::RGBX4, ZSource::PlaneIndex>;
+        case ZSource::None: return Level::template fn<Layout::RGBX4, ZSource::None>;
+        }
+        break;
+    case Layout::XBGR4:
+        return depth16 ? Level::template fn<Layout::XBGR4, ZSource::Depth16>
+                       : Level::template fn<Layout::XBGR4, ZSource::None>;
+    case Layout::BGRZ4: return Level::template fn<Layout::BGRZ4, ZSource::Byte3Depth>;
+    case Layout::GRAY16: return Level::template fn<Layout::GRAY16, ZSource::None>;
+    case Layout::GRAY8: return Level::template fn<Layout::GRAY8, ZSource::None>;
+    }
+    return nullptr;
+}
+
 } // namespace vx::core
