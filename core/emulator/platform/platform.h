@@ -163,6 +163,9 @@ class Platform {
 // display can be opened) and the one that draws offscreen.
 Platform *windowPlatform();
 Platform &offscreenPlatform();
+// Where no window is on the screen a dialog cannot wait for the user: its text goes out as a
+// message (to the message handler, or standard error), after the dialog observer saw it.
+void sendDialogAsMessage(const DialogResource &dialog);
 #if !defined(_WIN32)
 Platform *x11Platform();
 #endif

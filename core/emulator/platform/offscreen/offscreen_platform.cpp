@@ -224,22 +224,7 @@ class OffscreenPlatform final : public Platform {
         return true;
     }
 
-    // Without a screen a dialog cannot wait for the user: its text goes out as a message.
-    void runDialog(const DialogResource &dialog) override {
-        try {
-            DialogView view;
-            view.title = dialog.title;
-            std::string text;
-            for (int i = 0; i < dialog.controlCount; ++i) {
-                const DialogControl &c = dialog.controls[i];
-                view.texts.push_back(c.text);
-                if (c.kind == DialogControl::Text) text += std::string(c.text) + "\n";
-            }
-            if (DialogObserver observer = dialogObserver()) observer(view);
-            vx::emu::messageBox(dialog.title, text.c_str(), MessageIcon::Plain);
-        } catch (const std::bad_alloc &) {
-        }
-    }
+    void runDialog(const DialogResource &dialog) override { sendDialogAsMessage(dialog); }
 
   private:
     bool createFramebuffer() {

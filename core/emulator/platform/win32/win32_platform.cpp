@@ -425,21 +425,7 @@ class Win32Platform final : public Platform {
             win32::runDialog(module_, window_, dialog);
             return;
         }
-        // Without a window on the screen a dialog cannot wait for the user: its text goes out
-        // as a message.
-        try {
-            DialogView view;
-            view.title = dialog.title;
-            std::string text;
-            for (int i = 0; i < dialog.controlCount; ++i) {
-                const DialogControl &c = dialog.controls[i];
-                view.texts.push_back(c.text);
-                if (c.kind == DialogControl::Text) text += std::string(c.text) + "\n";
-            }
-            if (DialogObserver observer = dialogObserver()) observer(view);
-            vx::emu::messageBox(dialog.title, text.c_str(), MessageIcon::Plain);
-        } catch (const std::bad_alloc &) {
-        }
+        sendDialogAsMessage(dialog);
     }
 
   private:
