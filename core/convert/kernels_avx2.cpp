@@ -237,16 +237,6 @@ VX_AVX2 unsigned maxBelowByte3(const std::uint8_t *frame, std::size_t n,
                  : maxBelowByte3Of<false>(frame, n, table, limit);
 }
 
-constexpr std::size_t bytesPerPixel(Layout l) {
-    switch (l) {
-    case Layout::RGB3:
-    case Layout::BGR3: return 3;
-    case Layout::GRAY16: return 2;
-    case Layout::GRAY8: return 1;
-    default: return 4;
-    }
-}
-
 // Where the second 128-bit lane of a loaded group starts in the frame, relative to the
 // group: 4-byte pixels fill both lanes, 3-byte pixels are loaded as bytes 0 to 15 and 8 to
 // 23 (no byte past the group is read), the narrower ones are in both lanes whole.
@@ -264,22 +254,13 @@ constexpr int secondLaneStart(Layout l) {
 constexpr std::array<std::uint8_t, 32> arrangement(Layout l) {
     std::array<std::uint8_t, 32> idx{};
     const int bpp = int(bytesPerPixel(l));
+    const ChannelBytes c = channelBytes(l);
     for (int j = 0; j < 8; ++j) {
-        int r = 0, g = 0, b = 0, z = 0;
-        switch (l) {
-        case Layout::RGB3: r = 0, g = 1, b = 2, z = 0; break;
-        case Layout::BGR3: r = 2, g = 1, b = 0, z = 0; break;
-        case Layout::RGBX4: r = 0, g = 1, b = 2, z = 3; break;
-        case Layout::XBGR4: r = 3, g = 2, b = 1, z = 0; break;
-        case Layout::BGRZ4: r = 2, g = 1, b = 0, z = 3; break;
-        case Layout::GRAY16: r = g = b = z = 1; break;
-        case Layout::GRAY8: r = g = b = z = 0; break;
-        }
         const int base = bpp * j - (j < 4 ? 0 : secondLaneStart(l));
-        idx[4 * j + 3] = std::uint8_t(base + r);
-        idx[4 * j + 2] = std::uint8_t(base + g);
-        idx[4 * j + 1] = std::uint8_t(base + b);
-        idx[4 * j + 0] = std::uint8_t(base + z);
+        idx[4 * j + 3] = std::uint8_t(base + c.r);
+        idx[4 * j + 2] = std::uint8_t(base + c.g);
+        idx[4 * j + 1] = std::uint8_t(base + c.b);
+        idx[4 * j + 0] = std::uint8_t(base + c.z);
     }
     return idx;
 }

@@ -148,26 +148,6 @@ struct ColourTables {
     }
 };
 
-template <Layout L> constexpr std::size_t bytesPerPixel() {
-    switch (L) {
-    case Layout::RGB3:
-    case Layout::BGR3: return 3;
-    case Layout::GRAY16: return 2;
-    case Layout::GRAY8: return 1;
-    default: return 4;
-    }
-}
-
-// Offsets of red, green and blue inside a pixel.
-template <Layout L> struct Offsets;
-template <> struct Offsets<Layout::RGB3> { static constexpr int r = 0, g = 1, b = 2; };
-template <> struct Offsets<Layout::BGR3> { static constexpr int r = 2, g = 1, b = 0; };
-template <> struct Offsets<Layout::RGBX4> { static constexpr int r = 0, g = 1, b = 2; };
-template <> struct Offsets<Layout::XBGR4> { static constexpr int r = 3, g = 2, b = 1; };
-template <> struct Offsets<Layout::BGRZ4> { static constexpr int r = 2, g = 1, b = 0; };
-template <> struct Offsets<Layout::GRAY16> { static constexpr int r = 1, g = 1, b = 1; };
-template <> struct Offsets<Layout::GRAY8> { static constexpr int r = 0, g = 0, b = 0; };
-
 // MapDepth: Depth16 with a table to map the depths through on the way. Cut: Byte3Depth under
 // method 203. Both are chosen once per frame, not per pixel.
 template <Layout L, ZSource Z, bool MapDepth = false, bool Cut = false>
@@ -179,8 +159,8 @@ void wordsOf(const std::uint8_t *src, std::size_t n, std::uint32_t *out, const W
         if (p.depthTable) return wordsOf<L, Z, true>(src, n, out, p);
     if constexpr (Z == ZSource::Byte3Depth && !Cut)
         if (p.cutDepth >= 0) return wordsOf<L, Z, false, true>(src, n, out, p);
-    constexpr std::size_t bpp = bytesPerPixel<L>();
-    using O = Offsets<L>;
+    constexpr std::size_t bpp = bytesPerPixel(L);
+    constexpr ChannelBytes O = channelBytes(L);
     const ColourTables c(p.intensity);
     std::uint32_t zOfByte[256] = {};
     std::uint32_t black = 0;
@@ -209,7 +189,7 @@ void wordsOf(const std::uint8_t *src, std::size_t n, std::uint32_t *out, const W
         } else {
             for (std::size_t j = 0; j < bpp; ++j) byte[j] = px[j];
         }
-        std::uint32_t w = c.r[byte[O::r]] | c.g[byte[O::g]] | c.b[byte[O::b]];
+        std::uint32_t w = c.r[byte[O.r]] | c.g[byte[O.g]] | c.b[byte[O.b]];
         if constexpr (Z == ZSource::Depth16) {
             unsigned d = depth[i];
             if constexpr (MapDepth) {

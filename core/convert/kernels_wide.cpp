@@ -185,36 +185,17 @@ VX_WIDE unsigned maxBelowByte3(const std::uint8_t *frame, std::size_t n,
 }
 
 // Bytes of one pixel of each layout.
-constexpr std::size_t bytesPerPixel(Layout l) {
-    switch (l) {
-    case Layout::RGB3:
-    case Layout::BGR3: return 3;
-    case Layout::GRAY16: return 2;
-    case Layout::GRAY8: return 1;
-    default: return 4;
-    }
-}
-
 // The byte permute that moves the red, green and blue bytes of 16 loaded pixels into bytes
 // 3, 2 and 1 of 16 words, and byte 3 of a 4-byte pixel (depth or plane index) into byte 0.
 constexpr std::array<std::uint8_t, 64> arrangement(Layout l) {
     std::array<std::uint8_t, 64> idx{};
     const int bpp = int(bytesPerPixel(l));
+    const ChannelBytes c = channelBytes(l);
     for (int j = 0; j < 16; ++j) {
-        int r = 0, g = 0, b = 0, z = 0;
-        switch (l) {
-        case Layout::RGB3: r = 0, g = 1, b = 2, z = 0; break;
-        case Layout::BGR3: r = 2, g = 1, b = 0, z = 0; break;
-        case Layout::RGBX4: r = 0, g = 1, b = 2, z = 3; break;
-        case Layout::XBGR4: r = 3, g = 2, b = 1, z = 0; break;
-        case Layout::BGRZ4: r = 2, g = 1, b = 0, z = 3; break;
-        case Layout::GRAY16: r = g = b = z = 1; break;
-        case Layout::GRAY8: r = g = b = z = 0; break;
-        }
-        idx[4 * j + 3] = std::uint8_t(bpp * j + r);
-        idx[4 * j + 2] = std::uint8_t(bpp * j + g);
-        idx[4 * j + 1] = std::uint8_t(bpp * j + b);
-        idx[4 * j + 0] = std::uint8_t(bpp * j + z);
+        idx[4 * j + 3] = std::uint8_t(bpp * j + c.r);
+        idx[4 * j + 2] = std::uint8_t(bpp * j + c.g);
+        idx[4 * j + 1] = std::uint8_t(bpp * j + c.b);
+        idx[4 * j + 0] = std::uint8_t(bpp * j + c.z);
     }
     return idx;
 }

@@ -18,6 +18,34 @@ enum class Layout {
     GRAY8,  // grey
 };
 
+constexpr std::size_t bytesPerPixel(Layout l) {
+    switch (l) {
+    case Layout::RGB3:
+    case Layout::BGR3: return 3;
+    case Layout::GRAY16: return 2;
+    case Layout::GRAY8: return 1;
+    default: return 4;
+    }
+}
+
+// Where red, green and blue sit inside a pixel of a layout, and byte 3 of a 4-byte pixel (the
+// 8-bit depth or plane index; 0 or the grey elsewhere, where no Z is read from the pixel).
+struct ChannelBytes {
+    int r, g, b, z;
+};
+constexpr ChannelBytes channelBytes(Layout l) {
+    switch (l) {
+    case Layout::RGB3: return {0, 1, 2, 0};
+    case Layout::BGR3: return {2, 1, 0, 0};
+    case Layout::RGBX4: return {0, 1, 2, 3};
+    case Layout::XBGR4: return {3, 2, 1, 0};
+    case Layout::BGRZ4: return {2, 1, 0, 3};
+    case Layout::GRAY16: return {1, 1, 1, 1};
+    case Layout::GRAY8: return {0, 0, 0, 0};
+    }
+    return {0, 0, 0, 0};
+}
+
 // Where the packed Z of a word comes from.
 enum class ZSource {
     None,        // block words: byte 0 and the two Z bits are 0
