@@ -15,6 +15,7 @@
 #include "emulator/emulator.h"
 #include "emulator/gl_table.h"
 #include "emulator/platform/context_switch.h"
+#include "emulator/platform/framebuffer_calls.h"
 #include "emulator/platform/platform.h"
 
 namespace vx::emu {
@@ -23,42 +24,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-
-struct FramebufferCalls {
-    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-    PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
-    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
-
-    bool load() {
-        genFramebuffers =
-            reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(eglGetProcAddress("glGenFramebuffers"));
-        bindFramebuffer =
-            reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
-        deleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(
-            eglGetProcAddress("glDeleteFramebuffers"));
-        genRenderbuffers =
-            reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(eglGetProcAddress("glGenRenderbuffers"));
-        bindRenderbuffer =
-            reinterpret_cast<PFNGLBINDRENDERBUFFERPROC>(eglGetProcAddress("glBindRenderbuffer"));
-        deleteRenderbuffers = reinterpret_cast<PFNGLDELETERENDERBUFFERSPROC>(
-            eglGetProcAddress("glDeleteRenderbuffers"));
-        renderbufferStorage = reinterpret_cast<PFNGLRENDERBUFFERSTORAGEPROC>(
-            eglGetProcAddress("glRenderbufferStorage"));
-        framebufferRenderbuffer = reinterpret_cast<PFNGLFRAMEBUFFERRENDERBUFFERPROC>(
-            eglGetProcAddress("glFramebufferRenderbuffer"));
-        checkFramebufferStatus = reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(
-            eglGetProcAddress("glCheckFramebufferStatus"));
-        return genFramebuffers && bindFramebuffer && deleteFramebuffers && genRenderbuffers &&
-               bindRenderbuffer && deleteRenderbuffers && renderbufferStorage &&
-               framebufferRenderbuffer && checkFramebufferStatus;
-    }
-};
 
 class OffscreenPlatform final : public Platform {
   public:
@@ -228,7 +193,10 @@ class OffscreenPlatform final : public Platform {
 
   private:
     bool createFramebuffer() {
-        if (!calls_.load()) return false;
+        if (!calls_.load([](const char *name) {
+                return reinterpret_cast<void *>(eglGetProcAddress(name));
+            }))
+            return false;
         calls_.genFramebuffers(1, &framebuffer_);
         calls_.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         calls_.genRenderbuffers(2, renderbuffers_);

@@ -15,6 +15,7 @@
 
 #include "emulator/emulator.h"
 #include "emulator/gl_table.h"
+#include "emulator/platform/framebuffer_calls.h"
 #include "emulator/window.h"
 
 namespace vx::emu {
@@ -97,44 +98,6 @@ std::string systemMessage(DWORD code) {
     if (message.empty()) message = "error " + std::to_string(code);
     return message;
 }
-
-// The calls that make and use a framebuffer object, from the driver's extensions.
-struct FramebufferCalls {
-    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
-    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
-    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
-    PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
-    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
-    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
-    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
-
-    // With the context current: the core names, else those of EXT_framebuffer_object.
-    bool load() {
-        return loadWith("") || loadWith("EXT");
-    }
-
-  private:
-    template <typename Fn> static bool find(Fn &fn, const char *name, const char *suffix) {
-        char full[64];
-        std::snprintf(full, sizeof full, "%s%s", name, suffix);
-        PROC address = VX_GL_ENTRY(GetProcAddressFn, wglGetProcAddress)(full);
-        fn = reinterpret_cast<Fn>(reinterpret_cast<void *>(address));
-        return fn != nullptr;
-    }
-    bool loadWith(const char *s) {
-        return find(genFramebuffers, "glGenFramebuffers", s) &&
-               find(bindFramebuffer, "glBindFramebuffer", s) &&
-               find(deleteFramebuffers, "glDeleteFramebuffers", s) &&
-               find(genRenderbuffers, "glGenRenderbuffers", s) &&
-               find(bindRenderbuffer, "glBindRenderbuffer", s) &&
-               find(deleteRenderbuffers, "glDeleteRenderbuffers", s) &&
-               find(renderbufferStorage, "glRenderbufferStorage", s) &&
-               find(framebufferRenderbuffer, "glFramebufferRenderbuffer", s) &&
-               find(checkFramebufferStatus, "glCheckFramebufferStatus", s);
-    }
-};
 
 class Win32Platform;
 Win32Platform *g_windowOwner = nullptr; // the platform whose window receives messages
@@ -435,7 +398,11 @@ class Win32Platform final : public Platform {
     }
 
     bool createFramebuffer() {
-        if (!calls_.load()) return false;
+        if (!calls_.load([](const char *name) {
+                return reinterpret_cast<void *>(
+                    VX_GL_ENTRY(GetProcAddressFn, wglGetProcAddress)(name));
+            }))
+            return false;
         calls_.genFramebuffers(1, &framebuffer_);
         calls_.bindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         calls_.genRenderbuffers(2, renderbuffers_);
